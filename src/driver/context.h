@@ -1,0 +1,39 @@
+// The one object that holds all state of a compilation. Every routine takes
+// it, so a process can run any number of compilations one after another.
+#pragma once
+
+#include <ostream>
+
+#include "declarations/declaration_tables.h"
+#include "driver/driver_tables.h"
+#include "format/format_tables.h"
+#include "lexer/lexer_tables.h"
+#include "output/output_tables.h"
+#include "tables/table_tables.h"
+
+// Thrown where the run must end at once; the entry point catches it and
+// returns its exit code.
+struct RunStopped {
+    int exit_code;
+};
+
+struct Context {
+    Context(std::ostream& out_stream, std::ostream& err_stream)
+        : out(out_stream), err(err_stream) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context();
+
+    std::ostream& out;
+    std::ostream& err;
+
+    DiagnosticsState diag;
+    DriverState driver;
+    LexerState lex;
+    FormatState format;
+    DeclarationState decl;
+    TableState tables;
+    OutputState output;
+};
+
+[[noreturn]] inline void end_run(int exit_code) { throw RunStopped{exit_code}; }

@@ -1,0 +1,156 @@
+#include "driver/driver.h"
+
+#include <memory>
+
+#include "declarations/declaration_parsers.h"
+#include "driver/diagnostics.h"
+#include "format/format_parser.h"
+#include "lexer/line_reader.h"
+#include "output/output_file.h"
+#include "tables/table_parser.h"
+
+namespace {
+
+const char* const title_lines[] = {
+    "",
+    "Tavisk Custom Disassembler Compiler",
+    "Software Version 2.0",
+    "Compiles a description file (.dsc)",
+    "into a disassembler file (.dis)",
+    "for the logic analyser",
+};
+
+const char* const notice_lines[] = {
+    "",
+    "Every problem found is reported with the name of the description",
+    "file, the line number and the message number. A disassembler file",
+    "is written only when no error was found; warnings do not stop it.",
+    "Exit code 0: the disassembler file was written; 1: it was not.",
+    "This program comes without any warranty.",
+};
+
+void read_start_table(Context& ctx, int& code) {
+    DriverState& drv = ctx.driver;
+    ctx.lex.current_table_code = START_TABLE_CODE;
+    check_label_definitions(ctx);
+    if (drv.start_seen) emit_error(ctx, ERR_SEMANTIC, 5, "START table multiple defined", empty_text);
+    drv.start_seen = true;
+    for (code = next_line_code(ctx); code == LINE_TABLE_LINE; code = next_line_code(ctx)) {
+        if (drv.start_line_seen && !drv.chain_error_given) {
+            emit_error(ctx, ERR_SEMANTIC, 271, "multiple command chains in START table", empty_text);
+            drv.chain_error_given = true;
+        }
+        drv.start_line_seen = true;
+        compile_table_line(ctx, false);
+    }
+    if (ctx.tables.local_definition_count != 0)
+        emit_error(ctx, ERR_SEMANTIC, 6, "local variables in START table not allowed", empty_text);
+}
+
+void read_sections(Context& ctx) {
+    int code = next_line_code(ctx);
+    // Lines before the first header are passed over without a message; a
+    // backslash there still continues on the next line.
+    while (code == LINE_TEXT || code == LINE_TABLE_LINE) {
+        skip_blanks_continued(ctx, false);
+        code = next_line_code(ctx);
+    }
+    while (code != LINE_EOF) {
+        switch (code) {
+        case LINE_TABLE_HEADER:
+            if (!ctx.driver.start_seen) {
+                emit_error(ctx, ERR_SEMANTIC, 7, "START table not first table", empty_text);
+                end_run(1);
+            }
+            code = compile_table_body(ctx);
+            break;
+        case LINE_FORMAT_HEADER:
+            code = parse_format_section(ctx);
+            ctx.driver.format_seen = true;
+            break;
+        case LINE_EQU_HEADER:
+            code = parse_equ_section(ctx);
+            break;
+        case LINE_DEF_HEADER:
+            code = parse_def_section(ctx);
+            break;
+        case LINE_START_HEADER:
+            read_start_table(ctx, code);
+            break;
+        default:
+            emit_error(ctx, ERR_SEMANTIC, 9, "unexpected input line:",
+                       ctx.lex.line_buffer + ctx.lex.cursor);
+            code = next_line_code(ctx);
+            break;
+        }
+    }
+}
+
+int compile(Context& ctx, const std::vector<std::string>& args) {
+    print_banner_lines(ctx, title_lines, 6, true);
+    print_banner_lines(ctx, notice_lines, 6, false);
+    ctx.out << "\n";
+    ctx.out.flush();
+
+    std::string program_path = args.empty() ? std::string() : args[0];
+    if (args.size() != 2) {
+        ctx.err << "Usage: " << program_path << " <description file>\n";
+        return 1;
+    }
+    ctx.driver.input_name = derive_input_name(args[1]);
+    ctx.driver.output_name = derive_output_name(ctx.driver.input_name);
+    if (!open_input(ctx, ctx.driver.input_name)) {
+        emit_error_fmt(ctx, ERR_GENERAL, 1, "cannot find input file: %s",
+                       ctx.driver.input_name.c_str());
+        return 1;
+    }
+
+    read_sections(ctx);
+
+    if (!ctx.driver.format_seen) emit_error(ctx, ERR_SEMANTIC, 10, "missing FORMAT section", empty_text);
+    if (!ctx.driver.start_seen) emit_error(ctx, ERR_SEMANTIC, 8, "missing START table", empty_text);
+    if (ctx.diag.error_count != 0) return 1;
+    write_disassembler_file(ctx, program_path);
+    return ctx.diag.error_count == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void print_banner_lines(Context& ctx, const char* const* texts, int count, bool centred) {
+    for (int i = 0; i < count; ++i) {
+        std::string text = texts[i];
+        // An empty text centres to 40 blanks.
+        if (centred) ctx.out << std::string((80 - text.size()) / 2, ' ');
+        ctx.out << text << "\n";
+    }
+}
+
+std::string derive_input_name(const std::string& argument) {
+    std::string name = argument;
+    size_t i = name.size();
+    while (i > 1 && name[i - 1] != '.' && name[i - 1] != '/') --i;
+    // i - 1 is where the backward scan stopped (the first character at the latest).
+    if (name.empty() || name[i - 1] != '.') name += ".dsc";
+    return name;
+}
+
+std::string derive_output_name(const std::string& input_name) {
+    size_t slash = input_name.find_last_of("/:");
+    std::string base = slash == std::string::npos ? input_name : input_name.substr(slash + 1);
+    size_t dot = base.find('.');
+    if (dot == std::string::npos) return base + ".dis";
+    return base.substr(0, dot + 1) + "dis";
+}
+
+int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // The context is large; keep it off the stack.
+    auto ctx = std::make_unique<Context>(out, err);
+    int code;
+    try {
+        code = compile(*ctx, args);
+    } catch (const RunStopped& stop) {
+        code = stop.exit_code;
+    }
+    out.flush();
+    return code;
+}

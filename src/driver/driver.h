@@ -1,0 +1,17 @@
+// The compiler's in-process entry point: the argument vector in, the exit
+// code out. `main` and the tests both call it.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/context.h"
+
+int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Name rules for the description file and the disassembler file.
+std::string derive_input_name(const std::string& argument);
+std::string derive_output_name(const std::string& input_name);
+
+void print_banner_lines(Context& ctx, const char* const* texts, int count, bool centred);

@@ -1,0 +1,61 @@
+// Plain data of the source reader: the current line, the read position,
+// the text pool and the keyword-table entry shape.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct KeywordEntry {
+    const char* name;
+    int16_t code;
+};
+
+// Codes returned by next_line_code and by every section parser.
+constexpr int LINE_EOF = -1;
+constexpr int LINE_TABLE_HEADER = 1;
+constexpr int LINE_TABLE_LINE = 3;
+constexpr int LINE_FORMAT_HEADER = 4;
+constexpr int LINE_EQU_HEADER = 5;
+constexpr int LINE_DEF_HEADER = 6;
+constexpr int LINE_START_HEADER = 15;
+constexpr int LINE_TEXT = 17;
+
+constexpr int MAX_LINE_READ = 256;                  // characters per read
+constexpr int LINE_BUFFER_SIZE = MAX_LINE_READ + 1;  // and the terminating zero
+constexpr int TEXT_POOL_SIZE = 65280;
+constexpr int TEXT_POOL_LIMIT = 65248;  // fill level reported by error 42
+constexpr int TEXT_POOL_RESCUE = 65216; // where texts go once the pool overflowed
+
+constexpr int CHANNEL_COUNT = 96;
+
+// Buffered reader of the description file. A carriage return directly
+// followed by a line feed reads as one newline, so DOS and Unix files read
+// the same. Tests may fill `data` directly and leave `file` null.
+struct InputSource {
+    std::FILE* file = nullptr;
+    static constexpr int BLOCK = 65536;
+    char data[BLOCK];
+    int pos = 0;
+    int len = 0;
+    bool at_end = false;
+    std::string text;     // read instead of a file when file is null
+    size_t text_pos = 0;
+};
+
+struct LexerState {
+    char line_buffer[LINE_BUFFER_SIZE] = {};
+    int cursor = 0;
+    // Kept wider than 16 bits: long generated files must still show the
+    // right line numbers.
+    int32_t line_number = 0;
+    int32_t opener_line = 0;
+    int16_t current_table_code = 0;
+
+    char text_pool[TEXT_POOL_SIZE] = {};
+    int text_pool_next = 0;
+
+    const char* last_item_name = "";
+
+    InputSource input;
+};

@@ -1,0 +1,229 @@
+#include "lexer/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/text_pool.h"
+
+namespace {
+
+// Next byte of the description file, or -1 at its end.
+int next_byte(InputSource& in) {
+    if (in.pos >= in.len) {
+        if (in.at_end) return -1;
+        if (in.file) {
+            in.len = static_cast<int>(std::fread(in.data, 1, InputSource::BLOCK, in.file));
+        } else {
+            size_t n = std::min(in.text.size() - in.text_pos, static_cast<size_t>(InputSource::BLOCK));
+            std::memcpy(in.data, in.text.data() + in.text_pos, n);
+            in.text_pos += n;
+            in.len = static_cast<int>(n);
+        }
+        in.pos = 0;
+        if (in.len <= 0) {
+            in.len = 0;
+            in.at_end = true;
+            return -1;
+        }
+    }
+    return static_cast<unsigned char>(in.data[in.pos++]);
+}
+
+int peek_byte(InputSource& in) {
+    int c = next_byte(in);
+    if (c >= 0) in.pos -= 1;
+    return c;
+}
+
+// Reads up to max characters, up to and including a newline; the count
+// read, or -1 when nothing was left.
+int read_physical(InputSource& in, char* out, int max) {
+    int n = 0;
+    while (n < max) {
+        int c = next_byte(in);
+        if (c < 0) break;
+        if (c == '\r' && peek_byte(in) == '\n') c = next_byte(in);
+        out[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    return n == 0 ? -1 : n;
+}
+
+}  // namespace
+
+bool open_input(Context& ctx, const std::string& name) {
+    ctx.lex.input.file = std::fopen(name.c_str(), "rb");
+    return ctx.lex.input.file != nullptr;
+}
+
+void set_input_text(Context& ctx, const std::string& text) {
+    InputSource& in = ctx.lex.input;
+    in.file = nullptr;
+    in.text = text;
+    in.text_pos = 0;
+    in.pos = in.len = 0;
+    in.at_end = false;
+}
+
+int read_line(Context& ctx) {
+    LexerState& lex = ctx.lex;
+    lex.line_number += 1;
+    char buffer[LINE_BUFFER_SIZE];
+    int n = read_physical(lex.input, buffer, MAX_LINE_READ);
+    bool quiet = ctx.diag.error_count == 0 && ctx.diag.warning_count == 0;
+    if (n < 0) {
+        if (quiet) ctx.out << "\n";
+        if (ctx.diag.error_count == 0) {
+            if (ctx.diag.warning_count != 0) ctx.out << "\n";
+            ctx.out << "Creating disassembler file\n";
+        }
+        return -1;
+    }
+    std::memcpy(lex.line_buffer, buffer, static_cast<size_t>(n));
+    lex.line_buffer[n] = '\0';
+    if (quiet && lex.line_number % 25 == 0) ctx.out << '.';
+    if (n == MAX_LINE_READ) emit_error(ctx, ERR_GENERAL, 100, "input line too long", empty_text);
+    lex.cursor = 0;
+    return 0;
+}
+
+void continue_on_next_line(Context& ctx) {
+    if (read_line(ctx) == 0) return;
+    emit_error(ctx, ERR_SYNTAX, 103, "unexpected EOF", empty_text);
+    ctx.lex.line_number = ctx.lex.opener_line;
+    emit_error(ctx, ERR_SYNTAX, 104, "last '{', '!', '\"' or '/*' was here", empty_text);
+    end_run(1);
+}
+
+namespace {
+
+// Reads a comment from just behind its "/*" up to and including its "*/".
+void skip_comment_body(Context& ctx) {
+    ctx.lex.opener_line = ctx.lex.line_number;
+    for (;;) {
+        char c = current_char(ctx);
+        if (c == '\0') {
+            continue_on_next_line(ctx);
+        } else if (c == '*') {
+            step_over(ctx);
+            if (current_char(ctx) == '/') break;
+        } else {
+            step_over(ctx);
+        }
+    }
+    step_over(ctx);  // the closing '/'
+}
+
+// White space and comments on the line. After a comment, a backslash also
+// continues on the next line. Written as one loop rather than by recursion,
+// so that long runs of comments cannot exhaust the stack.
+void skip_blanks_from(Context& ctx, bool continued) {
+    for (;;) {
+        char c = current_char(ctx);
+        if (c == '\0') return;
+        if (is_ascii_space(c)) {
+            step_over(ctx);
+        } else if (c == '/') {
+            step_over(ctx);
+            if (current_char(ctx) == '*') {
+                step_over(ctx);
+                skip_comment_body(ctx);
+                continued = true;
+            }
+        } else if (c == '\\' && continued) {
+            continue_on_next_line(ctx);
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void skip_comment(Context& ctx) {
+    step_over(ctx);
+    if (current_char(ctx) != '*') return;
+    step_over(ctx);
+    skip_comment_body(ctx);
+    skip_blanks_from(ctx, true);
+}
+
+void skip_blanks(Context& ctx) { skip_blanks_from(ctx, false); }
+
+void skip_blanks_continued(Context& ctx, bool require_more) {
+    skip_blanks_from(ctx, true);
+    if (require_more && at_line_end(ctx)) emit_missing(ctx, 105, "\\");
+}
+
+void skip_blanks_across_lines(Context& ctx) {
+    for (;;) {
+        skip_blanks(ctx);
+        char c = current_char(ctx);
+        if (c != '\0' && c != '\\') return;
+        continue_on_next_line(ctx);
+    }
+}
+
+namespace {
+
+int read_section_header(Context& ctx) {
+    LexerState& lex = ctx.lex;
+    step_over(ctx);
+    if (current_char(ctx) != '%')
+        emit_error(ctx, ERR_SYNTAX, 101, "illegal section header", empty_text);
+    if (ctx.tables.pending_lines != 0) {
+        const KeywordEntry* table = find_keyword_by_code(
+            lex.current_table_code, ctx.decl.table_names, ctx.decl.table_name_count);
+        int kind = lex.current_table_code & 0xC0;
+        if (kind == 0xC0) {
+            // The START table has no declared name; it is named as its header reads.
+            emit_error(ctx, ERR_SEMANTIC, 102, "missing command chain in:",
+                       table ? table->name : "START");
+        } else if (kind == 0x40) {
+            emit_warning(ctx, 7, "missing command chain in value table");
+        }
+        ctx.tables.pending_lines = 0;
+    }
+    step_over(ctx);
+    skip_blanks_continued(ctx, true);
+    const char* name = read_name(ctx, false);
+    const KeywordEntry* table =
+        find_keyword(name, ctx.decl.table_names, ctx.decl.table_name_count, false);
+    if (table) {
+        lex.current_table_code = table->code;
+        return LINE_TABLE_HEADER;
+    }
+    const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true);
+    if (section) return section->code;
+    emit_error(ctx, ERR_SEMANTIC, 19, "undeclared table name:", name);
+    end_run(1);
+}
+
+}  // namespace
+
+int next_line_code(Context& ctx) {
+    for (;;) {
+        skip_blanks(ctx);
+        if (read_line(ctx) < 0) {
+            ctx.lex.current_table_code = 0;
+            ctx.tables.pending_lines = 0;
+            return LINE_EOF;
+        }
+        if (ctx.lex.line_buffer[0] != '%') skip_blanks(ctx);
+        char c = current_char(ctx);
+        if (c == '(' || c == '!' || c == '0') return LINE_TABLE_LINE;
+        if (c == '%') return read_section_header(ctx);
+        skip_blanks(ctx);
+        if (!at_line_end(ctx)) return LINE_TEXT;
+    }
+}
+
+int skip_section_lines(Context& ctx, int own_code) {
+    for (;;) {
+        int code = next_line_code(ctx);
+        if (code == LINE_TABLE_LINE || code == LINE_TEXT || code == own_code) continue;
+        return code;
+    }
+}

@@ -1,0 +1,42 @@
+// Line reader: one line of the description file at a time, the shared read
+// position, comments, continuation lines and section headers.
+#pragma once
+
+#include <string>
+
+#include "driver/context.h"
+
+// The character at the read position; 0 at the end of the line.
+inline char current_char(const Context& ctx) { return ctx.lex.line_buffer[ctx.lex.cursor]; }
+inline char char_after(const Context& ctx) {
+    return current_char(ctx) ? ctx.lex.line_buffer[ctx.lex.cursor + 1] : '\0';
+}
+// Steps over the character at the read position; never past the line's end.
+inline void step_over(Context& ctx) {
+    if (current_char(ctx)) ctx.lex.cursor += 1;
+}
+inline bool at_line_end(const Context& ctx) { return current_char(ctx) == '\0'; }
+
+inline bool is_ascii_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+
+// Opens the description file; false when it cannot be opened.
+bool open_input(Context& ctx, const std::string& name);
+// Reads the description from memory instead of a file (used by tests).
+void set_input_text(Context& ctx, const std::string& text);
+
+int read_line(Context& ctx);
+int next_line_code(Context& ctx);
+void continue_on_next_line(Context& ctx);
+void skip_comment(Context& ctx);
+void skip_blanks(Context& ctx);
+void skip_blanks_continued(Context& ctx, bool require_more);
+void skip_blanks_across_lines(Context& ctx);
+
+// Reads lines up to the next section header other than own_code, or the end
+// of input, and returns its code; stands in for parsers not yet written.
+int skip_section_lines(Context& ctx, int own_code);

@@ -1,0 +1,180 @@
+#include "output/output_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "driver/diagnostics.h"
+#include "output/image.h"
+
+namespace {
+
+const char* const IMAGE_MARKER = "%<CTID>%";
+const char* const LOGO_MARKER = "<%SID%>";
+
+std::string directory_part(const std::string& path) {
+    size_t end = path.find_last_of("/\\:");
+    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+// The directory the template is looked up in. A program started through the
+// search path is handed over without a directory; its templates then lie
+// beside the running executable, not in the current directory.
+std::string template_directory(const std::string& program_path) {
+    std::string dir = directory_part(program_path);
+    if (!dir.empty()) return dir;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    std::string exe_dir = exe.parent_path().string();
+    if (exe_dir.empty()) return std::string();
+    return exe_dir + "/";
+}
+
+bool read_whole_file(std::FILE* file, std::string& data) {
+    char block[TEMPLATE_BLOCK];
+    for (;;) {
+        size_t n = std::fread(block, 1, sizeof block, file);
+        if (n == 0) break;
+        data.append(block, n);
+    }
+    return !std::ferror(file);
+}
+
+// Ends the run after a failure: the partly written file is not left behind.
+[[noreturn]] void discard_output(Context& ctx) {
+    if (ctx.output.output_file) {
+        std::fclose(ctx.output.output_file);
+        ctx.output.output_file = nullptr;
+    }
+    std::remove(ctx.driver.output_name.c_str());
+    end_run(1);
+}
+
+}  // namespace
+
+const char* template_extension(int part_count, int byte_order) {
+    if (part_count == 2) return byte_order == 1 ? ".l2p" : ".b2p";
+    if (part_count == 4) return byte_order == 1 ? ".l4p" : ".b4p";
+    return ".nop";
+}
+
+std::string template_path_for(const std::string& program_path, int part_count, int byte_order) {
+    return directory_part(program_path) + "template" + template_extension(part_count, byte_order);
+}
+
+long find_marker(const std::string& data, const char* marker) {
+    size_t at = data.find(marker);
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+}
+
+void patch_logo(std::string& data, uint32_t logo_base, const char* logo_text) {
+    size_t n = std::strlen(logo_text);
+    if (n > static_cast<size_t>(MAX_LOGO_LENGTH)) n = MAX_LOGO_LENGTH;
+    size_t gap = MAX_LOGO_LENGTH - n;
+    auto put = [&data](size_t at, char c) {
+        if (at >= data.size()) data.resize(at + 1, '\0');
+        data[at] = c;
+    };
+    put(logo_base, 1);
+    put(logo_base + 1, 1);
+    size_t dest = logo_base + LOGO_FIELD_OFFSET;
+    for (size_t i = 0; i < n; ++i) put(dest++, logo_text[i]);
+    put(dest++, '\0');
+    // Move the run behind the field down to the text; it ends with the first
+    // two zero bytes written one after the other, or at the end of the file.
+    bool previous_zero = false;
+    while (dest + gap < data.size()) {
+        char c = data[dest + gap];
+        data[dest++] = c;
+        if (c == '\0' && previous_zero) break;
+        previous_zero = c == '\0';
+    }
+    for (size_t i = 0; i < gap; ++i) put(dest++, '\0');
+}
+
+void write_disassembler_file(Context& ctx, const std::string& program_path) {
+    OutputState& out = ctx.output;
+    out.template_path = template_directory(program_path) + "template" +
+                        template_extension(ctx.format.part_count, ctx.format.byte_order);
+
+    std::FILE* template_file = std::fopen(out.template_path.c_str(), "rb");
+    if (!template_file) {
+        emit_error(ctx, ERR_GENERAL, 2, "cannot read file:", out.template_path.c_str());
+        end_run(1);
+    }
+    std::string data;
+    bool read_ok = read_whole_file(template_file, data);
+    std::fclose(template_file);
+    if (!read_ok) {
+        emit_error(ctx, ERR_GENERAL, 2, "cannot read file:", out.template_path.c_str());
+        end_run(1);
+    }
+
+    out.output_file = std::fopen(ctx.driver.output_name.c_str(), "w+b");
+    if (!out.output_file) {
+        emit_error(ctx, ERR_GENERAL, 3, "cannot create output file:", ctx.driver.output_name.c_str());
+        end_run(1);
+    }
+
+    long image_marker = find_marker(data, IMAGE_MARKER);
+    long logo_marker = find_marker(data, LOGO_MARKER);
+    if (image_marker < 0 || logo_marker < 0) {
+        emit_error(ctx, ERR_GENERAL, 274, "missing marker in template file:",
+                   out.template_path.c_str());
+        discard_output(ctx);
+    }
+    out.image_start = static_cast<uint32_t>(image_marker) + 10;
+    out.logo_base = static_cast<uint32_t>(logo_marker) + 8;
+    patch_logo(data, out.logo_base, ctx.format.logo_text);
+
+    for (size_t at = 0; at < data.size(); at += TEMPLATE_BLOCK) {
+        size_t n = std::min(data.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
+        if (std::fwrite(data.data() + at, 1, n, out.output_file) != n) {
+            ctx.out << program_path << ": no space on device for output file: "
+                    << ctx.driver.output_name << "\n";
+            discard_output(ctx);
+        }
+    }
+
+    seek(ctx, out.image_start);
+    out.image_offset = 0;
+    write_image(ctx);
+
+    // A full disk shows only here: the image is reported written only once
+    // every byte has reached the file.
+    bool failed = std::fflush(out.output_file) != 0 || std::ferror(out.output_file);
+    failed = std::fclose(out.output_file) != 0 || failed;
+    out.output_file = nullptr;
+    if (failed) {
+        emit_error(ctx, ERR_GENERAL, 275, "cannot write output file:", ctx.driver.output_name.c_str());
+        discard_output(ctx);
+    }
+    if (ctx.diag.error_count != 0) std::remove(ctx.driver.output_name.c_str());
+}
+
+void put_byte(Context& ctx, uint32_t value) {
+    ctx.output.image_offset += 1;
+    std::fputc(static_cast<int>(value & 0xFF), ctx.output.output_file);
+}
+
+void put_word(Context& ctx, uint32_t value) {
+    put_byte(ctx, value >> 8);
+    put_byte(ctx, value);
+}
+
+void put_long(Context& ctx, uint32_t value) {
+    put_byte(ctx, value >> 24);
+    put_byte(ctx, value >> 16);
+    put_byte(ctx, value >> 8);
+    put_byte(ctx, value);
+}
+
+void align_even(Context& ctx) {
+    while (ctx.output.image_offset & 1) put_byte(ctx, 0);
+}
+
+long tell(Context& ctx) { return std::ftell(ctx.output.output_file); }
+
+void seek(Context& ctx, long offset) { std::fseek(ctx.output.output_file, offset, SEEK_SET); }

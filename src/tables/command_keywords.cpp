@@ -1,0 +1,15 @@
+#include "tables/command_keywords.h"
+
+const KeywordEntry command_keywords[] = {
+    {"NEXT", 61},     {"PREV", 60},     {"ERROR", 59}, {"UNPUT", 58}, {"PREVPART", 55},
+    {"NEXTPART", 56}, {"PROG", 54},     {"UNUSED", 53}, {"MR", 51},   {"MW", 50},
+    {"IOR", 49},      {"IOW", 48},      {"SKIP", 52},  {"GOTO", 46},  {"GOTOPART", 45},
+    {"UNGET", 57},
+};
+const int command_keyword_count = 16;
+
+const KeywordEntry tell_keywords[] = {
+    {"TELL", 0xF9},
+    {"TELLPART", 0xFA},
+};
+const int tell_keyword_count = 2;
