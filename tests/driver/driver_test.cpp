@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+using namespace test_support;
+
+namespace {
+
+TEST(Names, InputAndOutputNames) {
+    struct Case {
+        const char* argument;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"prog", "prog.dsc", "prog.dis"},
+        {"work/prog", "work/prog.dsc", "prog.dis"},
+        {"a:prog.txt", "a:prog.txt", "prog.dis"},
+        {"prog.v2.dsc", "prog.v2.dsc", "prog.dis"},
+        {"dir.x\\prog", "dir.x\\prog", "dir.dis"},
+        {"work.d/prog", "work.d/prog.dsc", "prog.dis"},
+        {".hidden", ".hidden", ".dis"},
+        {"", ".dsc", ".dis"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(derive_input_name(c.argument), c.input) << c.argument;
+        EXPECT_EQ(derive_output_name(derive_input_name(c.argument)), c.output) << c.argument;
+    }
+}
+
+TEST(Banner, TitleCentredNoticePlainThenEmptyLine) {
+    TempDir dir;
+    RunResult r = run_in_process(dir.path(), {"dscc"});
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, std::string(40, ' '));
+    std::getline(lines, line);
+    EXPECT_EQ(line, std::string(22, ' ') + "Tavisk Custom Disassembler Compiler");
+    std::getline(lines, line);
+    EXPECT_EQ(line, std::string(30, ' ') + "Software Version 2.0");
+    for (int i = 0; i < 3; ++i) std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(line, "");  // the notice group starts with an empty text, not centred
+    for (int i = 0; i < 5; ++i) {
+        std::getline(lines, line);
+        EXPECT_FALSE(line.empty());
+        EXPECT_NE(line[0], ' ');
+    }
+    std::getline(lines, line);
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST(CommandLine, WrongArgumentCountGivesUsage) {
+    TempDir dir;
+    for (auto args : {std::vector<std::string>{"/x/dscc"},
+                      std::vector<std::string>{"/x/dscc", "a", "b"}}) {
+        RunResult r = run_in_process(dir.path(), args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "Usage: /x/dscc <description file>\n");
+        EXPECT_EQ(after_banner(r.out), "");
+    }
+}
+
+TEST(CommandLine, MissingDescriptionFile) {
+    TempDir dir;
+    RunResult r = run_in_process(dir.path(), {dscc_path, "name"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(after_banner(r.out), "\n\nname.dsc(0): error 1: cannot find input file: name.dsc\n");
+}
+
+TEST(Sections, MinimalDescriptionWritesTheFile) {
+    TempDir dir;
+    RunResult r = compile_text(dir, minimal_description);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(after_banner(r.out), "\nCreating disassembler file\n");
+    EXPECT_TRUE(file_exists(dir.file("prog.dis")));
+}
+
+TEST(Sections, TextBeforeTheFirstHeaderIsIgnored) {
+    TempDir dir;
+    // The lone backslash continues on the next line, so that START header is
+    // swallowed and the later one is not a second START table.
+    RunResult r = compile_text(dir, "some notes\n(a) !x!\n  \\\n%%START\n!NEXT!\n" + minimal_description);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(after_banner(r.out), "\nCreating disassembler file\n");
+}
+
+TEST(Sections, OnlyCommentsReportsBothMissingSections) {
+    TempDir dir;
+    RunResult r = compile_text(dir, "/* a\n   b */\n/* c */\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(after_banner(r.out),
+              "\nCreating disassembler file\n\n\n"
+              "prog.dsc(4): error 10: missing FORMAT section\n"
+              "prog.dsc(4): error 8: missing START table\n");
+    EXPECT_FALSE(file_exists(dir.file("prog.dis")));
+}
+
+TEST(Sections, EmptyFileShowsLineOne) {
+    TempDir dir;
+    RunResult r = compile_text(dir, "");
+    EXPECT_EQ(after_banner(r.out),
+              "\nCreating disassembler file\n\n\n"
+              "prog.dsc(1): error 10: missing FORMAT section\n"
+              "prog.dsc(1): error 8: missing START table\n");
+}
+
+TEST(Sections, SeveralStartLinesGiveError271Once) {
+    TempDir dir;
+    RunResult r = compile_text(dir, "%%FORMAT\n%%START\n!NEXT!\n!NEXT!\n!PREV!\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(after_banner(r.out),
+              "\n\nprog.dsc(4): error 271: multiple command chains in START table\n");
+}
+
+TEST(Sections, SecondStartHeader) {
+    TempDir dir;
+    RunResult r = compile_text(dir, "%%FORMAT\n%%START\n!NEXT!\n%%START\n");
+    EXPECT_EQ(after_banner(r.out), "\n\nprog.dsc(4): error 5: START table multiple defined\n");
+}
+
+TEST(Sections, UnexpectedLineKeepsItsNewline) {
+    TempDir dir;
+    RunResult r = compile_text(dir, "%%FORMAT\n%%START\n!NEXT!\n   stray words\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(after_banner(r.out), "\n\nprog.dsc(4): error 9: unexpected input line: stray words\n\n");
+}
+
+TEST(Sections, FiftyErrorsRunToTheEndAndTheFiftyFirstIsFatal) {
+    TempDir dir;
+    std::string body = "%%FORMAT\n%%START\n!NEXT!\n";
+    for (int i = 0; i < 50; ++i) body += "x\n";
+    RunResult r = compile_text(dir, body);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("fatal"), std::string::npos);
+    EXPECT_NE(r.out.find("prog.dsc(53): error 9: unexpected input line: x\n"), std::string::npos);
+
+    RunResult fatal = compile_text(dir, body + "y\nz\n");
+    EXPECT_EQ(fatal.code, 1);
+    std::string tail = "prog.dsc(53): error 9: unexpected input line: x\n\n"
+                       "prog.dsc(54): fatal error: error count exeeds 50; program terminated\n";
+    ASSERT_GE(fatal.out.size(), tail.size());
+    EXPECT_EQ(fatal.out.substr(fatal.out.size() - tail.size()), tail);
+    EXPECT_FALSE(file_exists(dir.file("prog.dis")));
+}
+
+TEST(WholeProgram, CompilesThroughTheExecutable) {
+    TempDir dir;
+    write_file(dir.file("prog.dsc"), minimal_description);
+    RunResult r = run_command(dir.path(), shell_quote(dscc_path) + " prog");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(file_exists(dir.file("prog.dis")));
+
+    RunResult usage = run_command(dir.path(), shell_quote(dscc_path));
+    EXPECT_EQ(usage.code, 1);
+    EXPECT_EQ(usage.err, "Usage: " + dscc_path + " <description file>\n");
+}
+
+TEST(WholeProgram, FindsItsTemplatesWhenStartedThroughTheSearchPath) {
+    TempDir dir;
+    write_file(dir.file("prog.dsc"), minimal_description);
+    RunResult r = run_command(dir.path(), "PATH=" + shell_quote(binary_dir) + ":\"$PATH\" dscc prog.dsc");
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(file_exists(dir.file("prog.dis")));
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "driver/context.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/text_pool.h"
+
+namespace {
+
+struct Reader : ::testing::Test {
+    std::ostringstream out, err;
+    Context ctx{out, err};
+    void SetUp() override { ctx.driver.input_name = "t.dsc"; }
+    void load(const std::string& text) { set_input_text(ctx, text); }
+    std::string rest() const { return ctx.lex.line_buffer + ctx.lex.cursor; }
+    // Reads codes until the run stops or the input ends.
+    int stopped_code(const std::string& text) {
+        load(text);
+        try {
+            while (next_line_code(ctx) != LINE_EOF) {
+            }
+        } catch (const RunStopped& stop) {
+            return stop.exit_code;
+        }
+        return 0;
+    }
+    void declare(const char* name, int16_t code) {
+        ctx.decl.table_names[ctx.decl.table_name_count++] = {name, code};
+    }
+};
+
+TEST_F(Reader, DosAndUnixLineEndsReadTheSame) {
+    load("ab\r\ncd\ne\rf\r\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_STREQ(ctx.lex.line_buffer, "ab\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_STREQ(ctx.lex.line_buffer, "cd\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_STREQ(ctx.lex.line_buffer, "e\rf\n");  // a lone carriage return is kept
+    EXPECT_EQ(read_line(ctx), -1);
+    EXPECT_EQ(ctx.lex.line_number, 4);
+}
+
+TEST_F(Reader, LineLengthLimit) {
+    struct Case {
+        int length;
+        bool crlf;
+        bool too_long;
+    } cases[] = {{254, false, false}, {254, true, false}, {255, false, true}, {255, true, true}};
+    for (const Case& c : cases) {
+        std::ostringstream o;
+        Context local(o, err);
+        set_input_text(local, std::string(c.length, 'a') + (c.crlf ? "\r\n" : "\n") + "next\n");
+        read_line(local);
+        EXPECT_EQ(o.str().find("error 100: input line too long") != std::string::npos, c.too_long)
+            << c.length << (c.crlf ? " crlf" : "");
+    }
+}
+
+TEST_F(Reader, OverLongLineComesBackInPieces) {
+    load(std::string(300, 'x') + "\nnext\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_EQ(std::string(ctx.lex.line_buffer), std::string(256, 'x'));
+    EXPECT_EQ(out.str(), "\n\nt.dsc(1): error 100: input line too long\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_EQ(std::string(ctx.lex.line_buffer), std::string(44, 'x') + "\n");
+    EXPECT_EQ(ctx.lex.line_number, 2);
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_STREQ(ctx.lex.line_buffer, "next\n");
+}
+
+TEST_F(Reader, ProgressDotsAndTheClosingLine) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "/* */\n";
+    load(text);
+    EXPECT_EQ(next_line_code(ctx), LINE_EOF);
+    EXPECT_EQ(out.str(), "..\nCreating disassembler file\n");
+}
+
+TEST_F(Reader, ClosingLineAfterWarningsAndNoneAfterErrors) {
+    load("");
+    ctx.diag.warning_count = 1;
+    EXPECT_EQ(read_line(ctx), -1);
+    EXPECT_EQ(out.str(), "\nCreating disassembler file\n");
+    out.str("");
+    ctx.diag.error_count = 1;
+    EXPECT_EQ(read_line(ctx), -1);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(Reader, SectionHeaders) {
+    struct Case {
+        const char* text;
+        int code;
+    } cases[] = {
+        {"%%format\n", LINE_FORMAT_HEADER}, {"%% EQU\n", LINE_EQU_HEADER},
+        {"%%\\\nDEF\n", LINE_DEF_HEADER},   {"   %%START rest\n", LINE_START_HEADER},
+        {"%% /* c */ Format\n", LINE_FORMAT_HEADER},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream o;
+        Context local(o, err);
+        set_input_text(local, c.text);
+        EXPECT_EQ(next_line_code(local), c.code) << c.text;
+        EXPECT_EQ(local.diag.error_count, 0u) << c.text << o.str();
+    }
+}
+
+TEST_F(Reader, HeaderLeavesTheCursorBehindTheName) {
+    load("%%START rest\n");
+    EXPECT_EQ(next_line_code(ctx), LINE_START_HEADER);
+    EXPECT_EQ(rest(), " rest\n");
+}
+
+TEST_F(Reader, DeclaredTablesComeBeforeSectionKeywords) {
+    declare("start", 0xC1);
+    load("%%start\n%%START\n");
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_HEADER);
+    EXPECT_EQ(ctx.lex.current_table_code, 0xC1);
+    EXPECT_EQ(next_line_code(ctx), LINE_START_HEADER);
+    EXPECT_EQ(next_line_code(ctx), LINE_EOF);
+    EXPECT_EQ(ctx.lex.current_table_code, 0);
+}
+
+TEST_F(Reader, BadHeadersEndTheRun) {
+    EXPECT_EQ(stopped_code("%%\n"), 1);
+    EXPECT_EQ(out.str(),
+              "\n\nt.dsc(1): error 105: syntax error: missing '\\' \n"
+              "t.dsc(1): error 99: missing identifier\n"
+              "t.dsc(1): error 19: undeclared table name:\n");
+}
+
+TEST_F(Reader, SinglePercentHeader) {
+    EXPECT_EQ(stopped_code("%FORMAT\n"), 1);
+    EXPECT_EQ(out.str(),
+              "\n\nt.dsc(1): error 101: syntax error: illegal section header\n"
+              "t.dsc(1): error 19: undeclared table name: ORMAT\n");
+}
+
+TEST_F(Reader, LineCodes) {
+    load("  (a)\n!x!\n0x1\n\n  /* only a comment */  \nword\n");
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_LINE);
+    EXPECT_EQ(rest(), "(a)\n");
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_LINE);
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_LINE);
+    EXPECT_EQ(next_line_code(ctx), LINE_TEXT);
+    EXPECT_EQ(rest(), "word\n");
+    EXPECT_EQ(ctx.lex.line_number, 6);
+    EXPECT_EQ(next_line_code(ctx), LINE_EOF);
+}
+
+TEST_F(Reader, CommentsAndSlashes) {
+    struct Case {
+        const char* text;
+        const char* rest;
+    } cases[] = {
+        {"a / b\n", "b\n"},                 // after stepping over 'a'
+        {"// note\n", "note\n"},
+        {"/* a /* b */ c */\n", "c */\n"},  // comments do not nest
+        {"/* x **/ y\n", "y\n"},
+        {"/* one\n two */ \\\n three\n", "three\n"},  // a backslash after a comment continues
+    };
+    for (const Case& c : cases) {
+        std::ostringstream o;
+        Context local(o, err);
+        set_input_text(local, c.text);
+        read_line(local);
+        if (c.text[0] == 'a') {
+            step_over(local);
+        }
+        skip_blanks(local);
+        EXPECT_EQ(std::string(local.lex.line_buffer + local.lex.cursor), c.rest) << c.text;
+    }
+}
+
+TEST_F(Reader, UnclosedCommentEndsTheRun) {
+    EXPECT_EQ(stopped_code("%%FORMAT\n  /* open\n\nstill\n"), 1);
+    EXPECT_EQ(out.str(),
+              "\nCreating disassembler file\n\n\nt.dsc(5): error 103: syntax error: unexpected EOF\n"
+              "t.dsc(2): error 104: syntax error: last '{', '!', '\"' or '/*' was here\n");
+}
+
+TEST_F(Reader, EndOfInputOnTheLastLineOfAComment) {
+    // The closing line is printed before the errors that follow it.
+    load("/* open");
+    try {
+        next_line_code(ctx);
+        FAIL();
+    } catch (const RunStopped&) {
+    }
+    EXPECT_EQ(out.str(),
+              "\nCreating disassembler file\n\n\nt.dsc(2): error 103: syntax error: unexpected EOF\n"
+              "t.dsc(1): error 104: syntax error: last '{', '!', '\"' or '/*' was here\n");
+}
+
+TEST_F(Reader, LongChainsOfCommentsDoNotExhaustTheStack) {
+    std::string text = "/*\n";
+    for (int i = 0; i < 200000; ++i) text += "*/ /*\n";
+    text += "*/\n%%FORMAT\n";
+    load(text);
+    EXPECT_EQ(next_line_code(ctx), LINE_FORMAT_HEADER);
+    EXPECT_EQ(ctx.diag.error_count, 0u);
+}
+
+TEST_F(Reader, PendingLinesAtAHeader) {
+    declare("ops", 0xC3);
+    declare("vals", 0x40);
+    declare("idx", 0x80);
+    load("%%ops\n%%vals\n%%idx\n%%FORMAT\n");
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_HEADER);
+    ctx.tables.pending_lines = 2;
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_HEADER);
+    EXPECT_EQ(ctx.tables.pending_lines, 0);
+    ctx.tables.pending_lines = 1;
+    EXPECT_EQ(next_line_code(ctx), LINE_TABLE_HEADER);
+    ctx.tables.pending_lines = 1;
+    EXPECT_EQ(next_line_code(ctx), LINE_FORMAT_HEADER);
+    ctx.tables.pending_lines = 1;
+    EXPECT_EQ(next_line_code(ctx), LINE_EOF);
+    EXPECT_EQ(ctx.tables.pending_lines, 0);
+    EXPECT_EQ(out.str(),
+              "\n\nt.dsc(2): error 102: missing command chain in: ops\n"
+              "t.dsc(3): warning 7: missing command chain in value table\n");
+}
+
+TEST_F(Reader, SkipBlanksContinuedRequiresMore) {
+    load("   \n");
+    read_line(ctx);
+    skip_blanks_continued(ctx, true);
+    EXPECT_EQ(out.str(), "\n\nt.dsc(1): error 105: syntax error: missing '\\' \n");
+}
+
+TEST_F(Reader, SkipAcrossLines) {
+    load("  \\ dropped\n\n   x\n");
+    read_line(ctx);
+    skip_blanks_across_lines(ctx);
+    EXPECT_EQ(rest(), "x\n");
+    EXPECT_EQ(ctx.lex.line_number, 3);
+}
+
+TEST(Keywords, LookupsMatchInOrder) {
+    const KeywordEntry table[] = {{"FORMAT", 4}, {"Dup", 1}, {"Dup", 2}};
+    EXPECT_EQ(find_keyword("format", table, 3, true), &table[0]);
+    EXPECT_EQ(find_keyword("Format", table, 3, true), &table[0]);
+    EXPECT_EQ(find_keyword("format", table, 3, false), nullptr);
+    EXPECT_EQ(find_keyword("Format", table, 3, false), nullptr);
+    EXPECT_EQ(find_keyword("FORMA", table, 3, true), nullptr);
+    EXPECT_EQ(find_keyword("Dup", table, 3, false)->code, 1);
+    EXPECT_EQ(find_keyword_by_code(2, table, 3), &table[2]);
+    EXPECT_EQ(find_keyword_by_code(9, table, 3), nullptr);
+    EXPECT_EQ(find_name_index("Dup", table, 3), 1);
+    EXPECT_EQ(find_name_index("dup", table, 3), -1);
+    const char* texts[] = {"a", "b", "a"};
+    EXPECT_EQ(find_text_index("a", texts, 3), 2);  // element 0 is never compared
+    EXPECT_EQ(find_text_index("b", texts, 3), 1);
+    EXPECT_EQ(find_text_index("c", texts, 3), 0);
+}
+
+TEST_F(Reader, Identifiers) {
+    load("_abc 1abc a_1b+ x\n");
+    read_line(ctx);
+    char out_name[32];
+    EXPECT_EQ(read_identifier(ctx, out_name, sizeof out_name), -1);
+    EXPECT_STREQ(out_name, "");
+    EXPECT_EQ(rest(), "_abc 1abc a_1b+ x\n");
+    ctx.lex.cursor = 5;
+    EXPECT_EQ(read_identifier(ctx, out_name, sizeof out_name), -1);
+    EXPECT_EQ(ctx.lex.cursor, 5);
+    ctx.lex.cursor = 10;
+    EXPECT_EQ(read_identifier(ctx, out_name, sizeof out_name), 0);
+    EXPECT_STREQ(out_name, "a_1b");
+    EXPECT_EQ(rest(), "+ x\n");
+    EXPECT_EQ(ctx.diag.error_count, 2u);
+}
+
+TEST_F(Reader, ScratchAndCommittedNames) {
+    load("first second third\n");
+    read_line(ctx);
+    const char* scratch = read_name(ctx, false);
+    EXPECT_STREQ(scratch, "first");
+    EXPECT_EQ(ctx.lex.text_pool_next, 0);
+    skip_blanks(ctx);
+    const char* kept = read_name(ctx, true);
+    EXPECT_STREQ(kept, "second");
+    EXPECT_EQ(scratch, kept);  // the scratch name was overwritten
+    EXPECT_EQ(ctx.lex.text_pool_next, 7);
+    skip_blanks(ctx);
+    EXPECT_STREQ(read_name(ctx, false), "third");
+    EXPECT_STREQ(kept, "second");
+}
+
+TEST_F(Reader, NamesNeverPassThePoolEnd) {
+    load(std::string(200, 'n') + "\n");
+    read_line(ctx);
+    ctx.lex.text_pool_next = TEXT_POOL_SIZE - 10;
+    const char* name = read_name(ctx, true);
+    EXPECT_EQ(out.str(),
+              "\n\nt.dsc(1): error 42: maximum number of text symbols in description file (65248) exceeded\n");
+    EXPECT_EQ(name, ctx.lex.text_pool + TEXT_POOL_RESCUE);
+    EXPECT_EQ(std::string(name), std::string(63, 'n'));
+    EXPECT_LE(ctx.lex.text_pool_next, TEXT_POOL_SIZE);
+    EXPECT_EQ(rest(), "\n");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "output/output_file.h"
+#include "test_support.h"
+
+using namespace test_support;
+
+namespace {
+
+TEST(TemplatePath, ExtensionAndDirectory) {
+    struct Case {
+        int parts;
+        int order;
+        const char* extension;
+    } cases[] = {{1, 0, ".nop"}, {1, 1, ".nop"}, {2, 1, ".l2p"}, {2, 0, ".b2p"},
+                 {4, 1, ".l4p"}, {4, 0, ".b4p"}, {3, 1, ".nop"}};
+    for (const Case& c : cases) EXPECT_STREQ(template_extension(c.parts, c.order), c.extension);
+    EXPECT_EQ(template_path_for("dscc", 1, 0), "template.nop");
+    EXPECT_EQ(template_path_for("/usr/bin/dscc", 2, 1), "/usr/bin/template.l2p");
+    EXPECT_EQ(template_path_for("c:\\tools\\dscc.exe", 4, 0), "c:\\tools\\template.b4p");
+    EXPECT_EQ(template_path_for("a:dscc", 2, 0), "a:template.b2p");
+}
+
+TEST(Markers, FirstOccurrenceEvenWhenAPartialMatchOverlaps) {
+    EXPECT_EQ(find_marker("ab%<%<CTID>%xx", "%<CTID>%"), 4);
+    EXPECT_EQ(find_marker("%<CTID>%%<CTID>%", "%<CTID>%"), 0);
+    EXPECT_EQ(find_marker("%<CTID>", "%<CTID>%"), -1);
+}
+
+// A template area: the flag bytes at 0 and 1, the logo field at 39, the run behind it.
+std::string logo_area(const std::string& run, size_t trailer = 4) {
+    std::string t(39 + 38, 'F');
+    t += run;
+    t += std::string(trailer, 'T');
+    return t;
+}
+
+TEST(Logo, EmptyLogoMovesTheRunToTheFront) {
+    std::string run = std::string("run") + '\0' + '\0';
+    std::string t = logo_area(run);
+    patch_logo(t, 0, "");
+    EXPECT_EQ(t[0], 1);
+    EXPECT_EQ(t[1], 1);
+    EXPECT_EQ(t[39], '\0');
+    EXPECT_EQ(t.substr(40, 5), run);
+    EXPECT_EQ(t.substr(45, 37), std::string(37, '\0'));
+    EXPECT_EQ(t.substr(82), "TTTT");  // nothing behind the patched area moves
+    EXPECT_EQ(t.size(), logo_area(run).size());
+}
+
+TEST(Logo, FullLogoRewritesTheRunInPlace) {
+    std::string run = std::string("ab") + '\0' + 'c' + '\0' + '\0';
+    std::string t = logo_area(run);
+    std::string logo(37, 'L');
+    patch_logo(t, 0, logo.c_str());
+    EXPECT_EQ(t.substr(39, 37), logo);
+    EXPECT_EQ(t[76], '\0');
+    EXPECT_EQ(t.substr(77), run + "TTTT");
+}
+
+TEST(Logo, RunStartingWithTwoZerosMovesOnlyThose) {
+    std::string run = std::string(2, '\0') + "xyz";
+    std::string t = logo_area(run);
+    patch_logo(t, 0, "HELLO");
+    EXPECT_EQ(t.substr(39, 6), std::string("HELLO") + '\0');
+    EXPECT_EQ(t.substr(45, 2), std::string(2, '\0'));
+    EXPECT_EQ(t.substr(47, 32), std::string(32, '\0'));
+    EXPECT_EQ(t.substr(79), "xyzTTTT");
+}
+
+TEST(Logo, RunWithoutEndStopsAtTheEndOfTheFile) {
+    std::string t = logo_area("abcdef", 0);
+    size_t size = t.size();
+    patch_logo(t, 0, "");
+    EXPECT_EQ(t.size(), size);
+    EXPECT_EQ(t.substr(40, 6), "abcdef");
+    EXPECT_EQ(t.substr(46), std::string(size - 46, '\0'));
+}
+
+// A run in a scratch directory with templates of the test's own beside a
+// program path that points there.
+struct Output : ::testing::Test {
+    TempDir dir;
+    RunResult run(const std::string& description = minimal_description) {
+        write_file(dir.file("prog.dsc"), description);
+        return run_in_process(dir.path(), {dir.file("dscc"), "prog.dsc"});
+    }
+    void put_template(const std::string& content, const char* name = "template.nop") {
+        write_file(dir.file(name), content);
+    }
+};
+
+TEST_F(Output, ImageFollowsTheMarkerAndTemplateBytesBehindItStay) {
+    std::string t = std::string("HEAD<%SID%>p") + std::string(39, 'g') + std::string(38, 'f');
+    t += std::string("R") + '\0' + '\0';
+    t += "pad%<CTID>%ZZ" + std::string(500, 'Q');
+    put_template(t);
+    RunResult r = run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string dis = read_file(dir.file("prog.dis"));
+    ASSERT_EQ(dis.size(), t.size());
+    size_t logo_base = 4 + 8;
+    EXPECT_EQ(dis.substr(0, logo_base), t.substr(0, logo_base));
+    EXPECT_EQ(dis[logo_base], 1);
+    EXPECT_EQ(dis[logo_base + 1], 1);
+    EXPECT_EQ(dis.substr(logo_base + 2, 37), t.substr(logo_base + 2, 37));
+    EXPECT_EQ(dis[logo_base + 39], '\0');
+    EXPECT_EQ(dis.substr(logo_base + 40, 3), std::string("R") + '\0' + '\0');
+    size_t marker = t.find("%<CTID>%");
+    EXPECT_EQ(dis.substr(marker, 10), "%<CTID>%ZZ");
+    size_t image_start = marker + 10;
+    // The image's first word is its size minus one, most significant byte first.
+    unsigned size = (static_cast<unsigned char>(dis[image_start]) << 8) |
+                    static_cast<unsigned char>(dis[image_start + 1]);
+    ASSERT_LT(image_start + size + 1, dis.size());
+    EXPECT_EQ(dis.substr(image_start + size + 1), std::string(500 - size - 1, 'Q'));
+}
+
+TEST_F(Output, ImageExtendsAShortTemplate) {
+    put_template(std::string("<%SID%>") + std::string(60, '\0') + "%<CTID>%");
+    RunResult r = run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string dis = read_file(dir.file("prog.dis"));
+    size_t image_start = 7 + 60 + 10;
+    ASSERT_GT(dis.size(), image_start + 2);
+    unsigned size = (static_cast<unsigned char>(dis[image_start]) << 8) |
+                    static_cast<unsigned char>(dis[image_start + 1]);
+    EXPECT_EQ(dis.size(), image_start + size + 1);
+}
+
+TEST_F(Output, MissingTemplate) {
+    RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("prog.dsc(4): error 2: cannot read file: " + dir.file("template.nop") + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(file_exists(dir.file("prog.dis")));
+}
+
+TEST_F(Output, TemplateWithoutMarkerLeavesNoFile) {
+    for (std::string t : {std::string("<%SID%>") + std::string(80, '\0'),
+                          std::string(80, '\0') + "%<CTID>%"}) {
+        put_template(t);
+        RunResult r = run();
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("error 274: missing marker in template file: " + dir.file("template.nop")),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(file_exists(dir.file("prog.dis")));
+    }
+}
+
+TEST_F(Output, OutputThatCannotBeCreated) {
+    put_template(read_file(binary_dir + "/template.nop"));
+    std::filesystem::create_directory(dir.file("prog.dis"));
+    RunResult r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("error 3: cannot create output file: prog.dis\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    // A small template fits the stream's buffer: the failure shows when the
+    // file is flushed. A large one fails while the template is copied.
+    put_template(read_file(binary_dir + "/template.nop"));
+    std::filesystem::create_symlink("/dev/full", dir.file("prog.dis"));
+    RunResult small = run();
+    EXPECT_EQ(small.code, 1);
+    EXPECT_NE(small.out.find("error 275: cannot write output file: prog.dis\n"), std::string::npos)
+        << small.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.dis")));
+
+    put_template(read_file(binary_dir + "/template.nop") + std::string(20000, 'x'));
+    std::filesystem::create_symlink("/dev/full", dir.file("prog.dis"));
+    RunResult large = run();
+    EXPECT_EQ(large.code, 1);
+    EXPECT_NE(large.out.find(dir.file("dscc") + ": no space on device for output file: prog.dis\n"),
+              std::string::npos)
+        << large.out;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.dis")));
+}
+
+TEST(GeneratedTemplates, EveryVariantHasBothMarkersAndTheRun) {
+    for (const char* ext : {"nop", "l2p", "b2p", "l4p", "b4p"}) {
+        std::string t = read_file(binary_dir + "/template." + ext);
+        long logo = find_marker(t, "<%SID%>");
+        long image = find_marker(t, "%<CTID>%");
+        ASSERT_GE(logo, 0) << ext;
+        ASSERT_GE(image, 0) << ext;
+        size_t field = static_cast<size_t>(logo) + 8 + 39;
+        ASSERT_LT(field + 38, static_cast<size_t>(image));
+        size_t end = t.find(std::string(2, '\0'), field + 38);
+        EXPECT_LT(end, static_cast<size_t>(image)) << ext;
+    }
+}
+
+}  // namespace
