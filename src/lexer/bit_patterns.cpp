@@ -1,0 +1,116 @@
+#include "lexer/bit_patterns.h"
+
+#include "driver/diagnostics.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+
+namespace {
+
+// The low width bits set; all of them from 32 on.
+uint32_t low_bits(int width) {
+    if (width >= 32) return 0xFFFFFFFFu;
+    if (width <= 0) return 0;
+    return (1u << width) - 1;
+}
+
+int bits_per_digit(int radix) {
+    switch (radix) {
+        case 2: return 1;
+        case 8: return 3;
+        case 16: return 4;
+        default: return 0;
+    }
+}
+
+// Ends the digits. The line's end (its newline, or the end of a line
+// without one) ends them too, so that a pattern never reads past the line.
+bool ends_digits(char c) {
+    return c == '\t' || c == ' ' || c == ',' || c == '}' || c == '\n' || c == '\0';
+}
+
+}  // namespace
+
+int radix_of_letter(char ch) {
+    switch (ch) {
+        case 'b': case 'B': return 2;
+        case 'o': case 'O': return 8;
+        case 'x': case 'X': return 16;
+        default: return 0;
+    }
+}
+
+void shift_in_bit(uint32_t& mask, uint32_t& value, int bit) {
+    mask <<= 1;
+    value <<= 1;
+    if (bit == 2) return;
+    mask |= 1u;
+    if (bit == 1) value |= 1u;
+}
+
+void shift_in_digit(Context& ctx, uint32_t& mask, uint32_t& value, int radix, char ch) {
+    int bits = bits_per_digit(radix);
+    if (ch == '.') {
+        for (int i = 0; i < bits; ++i) shift_in_bit(mask, value, 2);
+        return;
+    }
+    int d = digit_value(ctx, ch, radix);
+    for (int i = bits - 1; i >= 0; --i) shift_in_bit(mask, value, (d >> i) & 1);
+}
+
+void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) {
+    skip_blanks_across_lines(ctx);
+    if (current_char(ctx) != '0') {
+        // A plain decimal number; it is not compared with the width.
+        value = static_cast<uint32_t>(read_signed(ctx));
+        mask = low_bits(width);
+        return;
+    }
+    step_over(ctx);
+    int radix = radix_of_letter(current_char(ctx));
+    if (radix == 0) {
+        emit_error(ctx, ERR_SYNTAX, 75, "'0x','0o' or '0b' expected", empty_text);
+        skip_to_char(ctx, '}');
+        step_over(ctx);
+        return;
+    }
+    step_over(ctx);
+
+    // Starting from all ones, every bit above the written digits stays fixed at 0.
+    mask = 0xFFFFFFFFu;
+    value = 0;
+    int16_t digits = 0;
+    for (;;) {
+        char c = current_char(ctx);
+        if (ends_digits(c)) {
+            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, "missing bitpattern", empty_text);
+            break;
+        }
+        if (c == '<') {
+            step_over(ctx);
+            char repeated = current_char(ctx);
+            step_over(ctx);
+            if (current_char(ctx) != '>') {
+                emit_error(ctx, ERR_SYNTAX, 79, "missing '>'", empty_text);
+                skip_to_char(ctx, '}');
+                return;
+            }
+            step_over(ctx);
+            int16_t n = static_cast<int16_t>(read_signed(ctx));
+            digits = static_cast<int16_t>(digits + n);
+            for (int i = 0; i < n; ++i) shift_in_digit(ctx, mask, value, radix, repeated);
+        } else if (c == '_') {
+            step_over(ctx);
+        } else {
+            shift_in_digit(ctx, mask, value, radix, c);
+            digits = static_cast<int16_t>(digits + 1);
+            step_over(ctx);
+        }
+    }
+
+    if (width < 32) {
+        uint32_t allowed = low_bits(width);
+        if (value & ~allowed)
+            emit_error(ctx, ERR_SEMANTIC, 87, "too many digits in bit pattern", empty_text);
+        mask &= allowed;
+    }
+}

@@ -1,0 +1,21 @@
+// Bit patterns of label symbols: a decimal number, or binary, octal or
+// hexadecimal digits after "0b", "0o" or "0x" in which '.' marks a digit
+// whose bits do not matter, '_' separates groups and '<d>n' repeats d n times.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/context.h"
+
+// Reads one pattern of the given width (32 or more means 32) into mask
+// (1 = the bit is fixed) and value (0 wherever the mask is 0).
+void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value);
+
+// 2 for 'b'/'B', 8 for 'o'/'O', 16 for 'x'/'X', 0 otherwise.
+int radix_of_letter(char ch);
+
+// Appends one digit of the radix; '.' appends bits that do not matter.
+void shift_in_digit(Context& ctx, uint32_t& mask, uint32_t& value, int radix, char ch);
+
+// Appends one bit: 0 or 1 fixed, 2 for a bit that does not matter.
+void shift_in_bit(uint32_t& mask, uint32_t& value, int bit);

@@ -1,0 +1,127 @@
+#include "lexer/lists.h"
+
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+
+namespace {
+
+// Skips to the list and steps over its first character; false, with the
+// list's error, when that was not '{'.
+bool open_list(Context& ctx, int missing_brace_error) {
+    skip_blanks_across_lines(ctx);
+    char c = current_char(ctx);
+    step_over(ctx);
+    if (c == '{') return true;
+    emit_missing(ctx, missing_brace_error, "{");
+    return false;
+}
+
+enum class ListStep { item, closed, broken };
+
+// Starts one item: a '}' closes the list; after the first item a ','
+// must come first. The read position is left on the item. none_read is
+// only ever set by identifier lists: nothing may follow their "none".
+ListStep start_item(Context& ctx, int count, int missing_comma_error, bool none_read = false) {
+    skip_blanks_across_lines(ctx);
+    if (current_char(ctx) == '}') {
+        step_over(ctx);
+        return ListStep::closed;
+    }
+    if (none_read)
+        emit_error(ctx, ERR_SEMANTIC, 112, "'none' not last item in list:", ctx.lex.last_item_name);
+    if (count > 0) {
+        if (current_char(ctx) != ',') {
+            emit_missing(ctx, missing_comma_error, ",");
+            return ListStep::broken;
+        }
+        step_over(ctx);
+    }
+    return ListStep::item;
+}
+
+}  // namespace
+
+uint16_t read_channel(Context& ctx) {
+    int v = read_int(ctx);
+    if (v < 0 || v > CHANNEL_COUNT - 1) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 110, "illegal channel number (0..%d)", CHANNEL_COUNT - 1);
+        v = v < 0 ? 0 : CHANNEL_COUNT - 1;
+    }
+    return static_cast<uint16_t>(v);
+}
+
+int read_channel_list(Context& ctx, uint16_t* out, int max) {
+    if (!open_list(ctx, 141)) return 0;
+    int count = 0;
+    int before = CHANNEL_COUNT;  // so the first channel is checked against 96
+    while (count < max) {
+        if (start_item(ctx, count, 226) != ListStep::item) break;
+        uint16_t channel = read_channel(ctx);
+        if (channel >= before)
+            emit_error(ctx, ERR_SYNTAX, 109, "illegal channel number order", empty_text);
+        out[count++] = channel;
+        before = channel;
+    }
+    return count;
+}
+
+int8_t read_delay(Context& ctx) {
+    int v = read_int(ctx);
+    if (v < -2 || v > 2) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 108, "illegal delay value (value between %d and %d)", -2, 2);
+        v = 0;
+    }
+    return static_cast<int8_t>(v);
+}
+
+int read_delay_list(Context& ctx, int8_t* out, int max) {
+    if (!open_list(ctx, 106)) return 0;
+    int count = 0;
+    while (count < max) {
+        if (start_item(ctx, count, 107) != ListStep::item) break;
+        out[count++] = read_delay(ctx);
+    }
+    return count;
+}
+
+int read_list_item(Context& ctx, const KeywordEntry* table, int count) {
+    skip_blanks_across_lines(ctx);
+    const char* name = read_name(ctx, false);
+    ctx.lex.last_item_name = name;
+    if (const KeywordEntry* entry = find_keyword(name, table, count, true)) return entry->code;
+    if (find_keyword(name, none_keyword, none_keyword_count, true)) return -2;
+    return -1;
+}
+
+int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry* table, int count) {
+    if (!open_list(ctx, 111)) return 0;
+    int stored = 0;
+    bool none_seen = false;
+    // "none" must stand alone. A list cut short by an unknown word still
+    // counts as "only none" when the "none" is all it stored.
+    auto result = [&] { return none_seen ? (stored == 1 ? 0 : -1) : stored; };
+    while (stored < max) {
+        if (start_item(ctx, stored, 227, none_seen) != ListStep::item) return result();
+        int code = read_list_item(ctx, table, count);
+        if (code == -1) {
+            emit_error(ctx, ERR_SEMANTIC, 114, "illegal identifier:", ctx.lex.last_item_name);
+            return result();
+        }
+        if (code == -2) {
+            if (stored > 0)
+                emit_error(ctx, ERR_SEMANTIC, 113, "'none' not first item in list:", empty_text);
+            none_seen = true;
+        }
+        out[stored++] = static_cast<int16_t>(code);
+    }
+    skip_blanks_across_lines(ctx);
+    char c = current_char(ctx);
+    step_over(ctx);
+    if (c != '}')
+        emit_error_fmt(ctx, ERR_SEMANTIC, 174, "maximum number of %s (%d) exceeded",
+                       "elements in list", max);
+    return result();
+}

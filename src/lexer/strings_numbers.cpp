@@ -1,0 +1,336 @@
+#include "lexer/strings_numbers.h"
+
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/text_pool.h"
+#include "tables/command_keywords.h"
+
+const KeywordEntry none_keyword[] = {
+    {"none", 1},
+};
+const int none_keyword_count = 1;
+
+int find_clock_sequence(Context& ctx, const char* name) {
+    return find_name_index(name, ctx.format.clock_sequence_identifiers,
+                           ctx.format.clock_sequence_identifier_count);
+}
+
+bool is_clock_sequence_name(Context& ctx, const char* name) {
+    return find_clock_sequence(ctx, name) >= 0;
+}
+
+bool is_free_name(const char* name) {
+    if (texts_equal(name, "none", false)) return false;
+    if (find_keyword(name, command_keywords, command_keyword_count, true)) return false;
+    return find_keyword(name, tell_keywords, tell_keyword_count, true) == nullptr;
+}
+
+namespace {
+
+bool in_charset(char c, const char* charset) {
+    // strchr would also find the terminating zero.
+    return c != '\0' && std::strchr(charset, c) != nullptr;
+}
+
+// Appends the bytes of one string to the pool. Byte TEXT_POOL_SIZE - 1 is
+// kept for the terminating zero, so every text in the pool stays terminated.
+// A string that reaches it is cut there and error 42 is reported once; the
+// run has failed then, so the rest of the string is still read but dropped.
+class PoolString {
+public:
+    explicit PoolString(Context& ctx) : ctx_(ctx), start_(ctx.lex.text_pool_next) {}
+
+    void add(char c) {
+        if (start_ + length_ < TEXT_POOL_SIZE - 1) {
+            ctx_.lex.text_pool[start_ + length_++] = c;
+        } else if (!cut_) {
+            cut_ = true;
+            report_text_pool_full(ctx_);
+        }
+    }
+
+    // Terminates and commits the string. A cut string leaves the fill level
+    // where error 42 put it, so later texts go on in the pool's last bytes.
+    const char* commit() {
+        ctx_.lex.text_pool[start_ + length_] = '\0';
+        if (!cut_) ctx_.lex.text_pool_next = start_ + length_ + 1;
+        return ctx_.lex.text_pool + start_;
+    }
+
+    int length() const { return length_; }
+
+private:
+    Context& ctx_;
+    int start_;
+    int length_ = 0;
+    bool cut_ = false;
+};
+
+}  // namespace
+
+const char* read_string(Context& ctx, int min_len, int max_len, const char* charset) {
+    LexerState& lex = ctx.lex;
+    skip_blanks_across_lines(ctx);
+    char opener = current_char(ctx);
+    step_over(ctx);
+    if (opener != '"') {
+        emit_missing(ctx, 94, "\"");
+        return empty_text;
+    }
+    lex.opener_line = lex.line_number;
+
+    // A full pool (exactly TEXT_POOL_SIZE) is caught even without a maximum,
+    // so that the terminating zero always has a byte.
+    if (lex.text_pool_next > TEXT_POOL_SIZE - max_len || lex.text_pool_next >= TEXT_POOL_SIZE)
+        report_text_pool_full(ctx);
+
+    PoolString text(ctx);
+    for (;;) {
+        char c = current_char(ctx);
+        if (c == '"') break;
+        if (c == '\\') {
+            step_over(ctx);
+            if (at_line_end(ctx)) {
+                // A line without its newline: the string goes on, the backslash is dropped.
+                continue_on_next_line(ctx);
+                continue;
+            }
+            // Escapes are kept as written; the character after the backslash is not checked.
+            text.add('\\');
+            text.add(current_char(ctx));
+            step_over(ctx);
+            continue;
+        }
+        if (c == '\0') {
+            continue_on_next_line(ctx);
+            char first = lex.line_buffer[0];
+            if (first == '(' || first == '!') {
+                // A table line starts here: the string was never closed on the line before.
+                lex.line_number -= 1;
+                emit_missing(ctx, 94, "\"");
+                lex.line_number += 1;
+                return text.commit();
+            }
+            skip_blanks_continued(ctx, false);
+            // A continuation line of only blanks and comments leaves the read
+            // position on its end, which the next round takes as another line end.
+            if (at_line_end(ctx)) continue;
+            // The first character of the continuation is an ordinary string
+            // character, even a quote.
+            c = current_char(ctx);
+        }
+        if (!in_charset(c, charset)) {
+            const char item[] = {'\'', c, '\'', '\0'};
+            emit_error(ctx, ERR_SEMANTIC, 95, "illegal string symbol:", item);
+        }
+        text.add(c);
+        step_over(ctx);
+    }
+
+    const char* result = text.commit();
+    int length = text.length();
+    if (max_len != 0 && length > max_len)
+        emit_error_fmt(ctx, ERR_SEMANTIC, 96, "string too large (maximum %d characters)", max_len);
+    if (length < min_len)
+        emit_error_fmt(ctx, ERR_SEMANTIC, 97, "string too small (minimum %d characters)", min_len);
+    return result;
+}
+
+char* copy_trimmed(char* dst, const char* src, int n) {
+    int length = 0;
+    while (length < n && src[length] != '\0') ++length;
+    while (length > 0 && src[length - 1] == ' ') --length;
+    std::memmove(dst, src, static_cast<size_t>(length));
+    dst[length] = '\0';
+    return dst;
+}
+
+uint32_t read_unsigned(Context& ctx) {
+    char c = current_char(ctx);
+    if (c == '-' || c == '+') {
+        emit_error(ctx, ERR_SYNTAX, 232, "signed number not allowed", empty_text);
+        step_over(ctx);
+    }
+    uint32_t value = 0;
+    int digits = 0;
+    for (c = current_char(ctx); is_ascii_digit(c); c = current_char(ctx)) {
+        step_over(ctx);
+        uint32_t digit = static_cast<uint32_t>(c - '0');
+        if (value > 429496729u || (value == 429496729u && digit > 5)) {
+            emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+            while (is_ascii_digit(current_char(ctx))) step_over(ctx);
+            break;
+        }
+        value = value * 10 + digit;
+        digits += 1;
+    }
+    if (digits == 0 || is_ascii_letter(current_char(ctx))) {
+        // The word is consumed, so that the caller goes on behind it.
+        const char* word = read_name(ctx, false);
+        emit_error_fmt(ctx, ERR_SYNTAX, 98, "number expected: %s", word);
+        return 0;
+    }
+    return value;
+}
+
+namespace {
+
+// Applies the noted sign to an unsigned decimal value, clamped to 32 bits.
+int32_t signed_value(Context& ctx, uint32_t u, bool negative) {
+    constexpr uint32_t most_negative = 2147483648u;
+    if (negative) {
+        if (u > most_negative) {
+            emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+            u = most_negative;
+        }
+        return static_cast<int32_t>(0u - u);
+    }
+    if (u > 2147483647u) {
+        emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+        return 2147483647;
+    }
+    return static_cast<int32_t>(u);
+}
+
+// An optional '-' and then an optional '+'; true when the '-' was there.
+bool read_sign(Context& ctx) {
+    bool negative = false;
+    if (current_char(ctx) == '-') {
+        step_over(ctx);
+        negative = true;
+    }
+    if (current_char(ctx) == '+') step_over(ctx);
+    return negative;
+}
+
+}  // namespace
+
+int32_t read_signed(Context& ctx) {
+    bool negative = read_sign(ctx);
+    return signed_value(ctx, read_unsigned(ctx), negative);
+}
+
+int32_t read_number(Context& ctx) {
+    LexerState& lex = ctx.lex;
+    if (current_char(ctx) == '\'') {
+        // A literal cut by the line's end takes the end as code 0 and then
+        // misses its closing quote; nothing past the line is read.
+        step_over(ctx);
+        char c = current_char(ctx);
+        if (c == '\\') {
+            step_over(ctx);
+            c = current_char(ctx);
+            switch (c) {
+                case 'n': c = '\n'; break;
+                case 't': c = '\t'; break;
+                default: break;  // '"', '\'', '\\' and any other stand for themselves
+            }
+        }
+        step_over(ctx);
+        int32_t value = static_cast<int8_t>(c);
+        char closer = current_char(ctx);
+        step_over(ctx);
+        if (closer != '\'') emit_missing(ctx, 30, "'");
+        return value;
+    }
+
+    bool negative = read_sign(ctx);
+    int radix = 10;
+    if (current_char(ctx) == '0' && char_after(ctx) != '\0') {
+        switch (char_after(ctx)) {
+            case 'b': case 'B': radix = 2; break;
+            case 'o': case 'O': radix = 8; break;
+            case 'x': case 'X': radix = 16; break;
+            default: break;
+        }
+        if (radix != 10) {
+            step_over(ctx);
+            step_over(ctx);
+        }
+    }
+
+    int digits_start = lex.cursor;
+    int32_t value;
+    if (radix == 10) {
+        value = signed_value(ctx, read_unsigned(ctx), negative);
+    } else {
+        uint32_t u = read_radix_digits(ctx, radix);
+        value = static_cast<int32_t>(negative ? 0u - u : u);
+    }
+    if (lex.cursor == digits_start) {
+        for (char c = current_char(ctx); c != '\0'; c = current_char(ctx)) {
+            if (c == ')' || c == ']' || c == ';' || c == ',') break;
+            step_over(ctx);
+        }
+        emit_error(ctx, ERR_SYNTAX, 71, "missing number", empty_text);
+    }
+    return value;
+}
+
+int digit_value(Context& ctx, char ch, int radix) {
+    const char item[] = {ch, '\0'};
+    switch (radix) {
+        case 2:
+            if (ch == '0' || ch == '1') return ch - '0';
+            emit_error(ctx, ERR_SEMANTIC, 83, "illegal binary digit:", item);
+            return 0;
+        case 8:
+            if (ch >= '0' && ch <= '7') return ch - '0';
+            emit_error(ctx, ERR_SEMANTIC, 84, "illegal octal digit:", item);
+            return 0;
+        case 16:
+            if (is_ascii_digit(ch)) return ch - '0';
+            if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+            if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+            emit_error(ctx, ERR_SEMANTIC, 85, "illegal hexadecimal digit:", item);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+uint32_t read_radix_digits(Context& ctx, int radix) {
+    uint64_t value = 0;
+    while (is_ascii_alnum(current_char(ctx))) {
+        int d = digit_value(ctx, current_char(ctx), radix);
+        step_over(ctx);
+        uint64_t next = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
+        if (next > 0xFFFFFFFFu) {
+            emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+            // The rest of the word is still checked digit by digit.
+            while (is_ascii_alnum(current_char(ctx))) {
+                digit_value(ctx, current_char(ctx), radix);
+                step_over(ctx);
+            }
+            break;
+        }
+        value = next;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+int16_t read_int(Context& ctx) {
+    skip_blanks_across_lines(ctx);
+    return static_cast<int16_t>(read_signed(ctx));
+}
+
+bool expect_char(Context& ctx, char ch) {
+    skip_blanks_across_lines(ctx);
+    char c = current_char(ctx);
+    step_over(ctx);
+    return c == ch;
+}
+
+void skip_to_char(Context& ctx, char ch) {
+    char also = ch == '}' ? ';' : ch == ')' ? ',' : ch;
+    const char* line = ctx.lex.line_buffer;
+    for (int i = ctx.lex.cursor; line[i] != '\0'; ++i) {
+        if (line[i] == ch || line[i] == also) {
+            ctx.lex.cursor = i;
+            return;
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// Quoted strings, decimal and prefixed numbers, character literals, single
+// expected characters, recovery to a delimiter and a few name checks. Every
+// reader starts at the read position, leaves it on the first character it
+// did not consume, reports its own errors and returns a usable value.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/context.h"
+
+// Characters allowed in the names of clocks, labels and label symbols.
+inline constexpr char NAME_CHARSET[] =
+    " 0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ./_";
+// Characters allowed in the HEAD and LOGO texts and in print strings.
+inline constexpr char TEXT_CHARSET[] =
+    " 0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ./_"
+    "*,;:#<>{}()[]+-=\t`'\"!?%$@&~^\\|";
+
+// The word "none" of identifier lists, code 1.
+extern const KeywordEntry none_keyword[];
+extern const int none_keyword_count;
+
+// Index of the clock sequence called exactly name, or -1.
+int find_clock_sequence(Context& ctx, const char* name);
+bool is_clock_sequence_name(Context& ctx, const char* name);
+
+// False for "none" (lower case only), the command keywords, TELL and
+// TELLPART (those three case folded): words a clock, label or clock
+// sequence may not be called.
+bool is_free_name(const char* name);
+
+// Reads a quoted string into the pool and commits it; empty_text when the
+// opening quote is missing. max_len 0 means no maximum. Leaves the read
+// position on the closing quote.
+const char* read_string(Context& ctx, int min_len, int max_len, const char* charset);
+
+// Copies at most n characters of src to dst without trailing blanks; dst
+// may be src itself. Returns dst.
+char* copy_trimmed(char* dst, const char* src, int n);
+
+uint32_t read_unsigned(Context& ctx);
+int32_t read_signed(Context& ctx);
+// A character literal, or a number with an optional sign and radix prefix.
+int32_t read_number(Context& ctx);
+uint32_t read_radix_digits(Context& ctx, int radix);
+// Value of one digit of radix 2, 8 or 16; 0 with an error for any other
+// character, 0 without one for any other radix.
+int digit_value(Context& ctx, char ch, int radix);
+// Skips blanks (across lines) and reads a signed number cut to 16 bits.
+int16_t read_int(Context& ctx);
+
+// Skips blanks across lines, steps over the next character and tells
+// whether it was ch. Reports nothing.
+bool expect_char(Context& ctx, char ch);
+// Moves to the next ch on the line (or ';' for '}', ',' for ')') without
+// consuming it; stays put when there is none.
+void skip_to_char(Context& ctx, char ch);
