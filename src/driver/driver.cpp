@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "declarations/declaration_parsers.h"
+#include "declarations/table_declarations.h"
+#include "declarations/variables.h"
 #include "driver/diagnostics.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"

@@ -1,6 +1,13 @@
-// The FORMAT section.
+// The FORMAT section: the dispatcher and the simple settings entries.
 #pragma once
+
+#include <cstdint>
 
 #include "driver/context.h"
 
 int parse_format_section(Context& ctx);
+void finish_format_section(Context& ctx);
+// 0 positive, 1 negative.
+int read_polarity(Context& ctx);
+// A voltage with at most one decimal, in tenths of a volt; false on failure.
+bool read_threshold_level(Context& ctx, int16_t& level);

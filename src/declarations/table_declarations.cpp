@@ -1,0 +1,203 @@
+#include "declarations/table_declarations.h"
+
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/command_keywords.h"
+
+namespace {
+
+void give_back(Context& ctx, const char* name) {
+    ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_reserved_table_name(const char* name) {
+    for (int i = 0; i < section_keyword_count; ++i)
+        if (texts_equal(name, section_keywords[i].name, false)) return true;
+    if (find_keyword(name, command_keywords, command_keyword_count, true)) return true;
+    return texts_equal(name, "W", true);
+}
+
+// One name of a table declaration; false when the run must end.
+void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int& value_names) {
+    DeclarationState& decl = ctx.decl;
+    if (find_keyword(name, decl.table_names, decl.table_name_count, false)) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 61, "%s '%s' multiple declared", "table", name);
+        give_back(ctx, name);
+        return;
+    }
+    if (is_reserved_table_name(name)) {
+        emit_error(ctx, ERR_SEMANTIC, 62, "reserved table name:", name);
+        give_back(ctx, name);
+        return;
+    }
+    if (kind == VALUE_TABLE_CODE && ++value_names > 1)
+        emit_error_fmt(ctx, ERR_SEMANTIC, 58, "%s '%s' multiple declared", "value table", "VT");
+    if (kind == INDEX_TABLE_BASE && decl.index_table_count >= MAX_TABLES_PER_KIND) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 27, "maximum number of %s (%d) exceeded", "index tables",
+                       MAX_TABLES_PER_KIND);
+        end_run(1);
+    }
+    if (kind == LOOKUP_TABLE_BASE && decl.lookup_table_count >= MAX_TABLES_PER_KIND) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 64, "maximum number of %s (%d) exceeded", "lookup tables",
+                       MAX_TABLES_PER_KIND);
+        end_run(1);
+    }
+    if (decl.table_name_count >= MAX_TABLE_NAMES) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 63, "maximum number of %s (%d) exceeded", "table names",
+                       MAX_TABLE_NAMES);
+        decl.table_name_count = MAX_TABLE_NAMES - 1;  // the new entry replaces the last
+    }
+    decl.table_names[decl.table_name_count++] = {name, code};
+    if (kind == INDEX_TABLE_BASE) {
+        code += 1;
+        decl.index_table_count += 1;
+    } else if (kind == LOOKUP_TABLE_BASE) {
+        code += 1;
+        decl.lookup_table_count += 1;
+    }
+}
+
+void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) {
+    DeclarationState& decl = ctx.decl;
+    int kind = letter == 'I' ? INDEX_TABLE_BASE : letter == 'L' ? LOOKUP_TABLE_BASE : VALUE_TABLE_CODE;
+    int16_t code = static_cast<int16_t>(kind == INDEX_TABLE_BASE    ? INDEX_TABLE_BASE + decl.index_table_count
+                                        : kind == LOOKUP_TABLE_BASE ? LOOKUP_TABLE_BASE + decl.lookup_table_count
+                                                                    : VALUE_TABLE_CODE);
+    if (kind == VALUE_TABLE_CODE) {
+        if (value_table_seen) {
+            emit_error_fmt(ctx, ERR_SEMANTIC, 58, "%s '%s' multiple declared", "value table", "VT");
+            return;
+        }
+        value_table_seen = true;
+    }
+    step_over(ctx);
+    step_over(ctx);
+    skip_blanks(ctx);
+    if (current_char(ctx) == ':') {
+        step_over(ctx);
+    } else {
+        emit_error(ctx, ERR_SYNTAX, 60, "missing ':'", empty_text);
+        step_over(ctx);
+        while (!at_line_end(ctx) && !is_ascii_space(current_char(ctx))) step_over(ctx);
+    }
+    int value_names = 0;
+    for (;;) {
+        skip_blanks(ctx);
+        const char* name = read_name(ctx, true);
+        if (*name == '\0') return;
+        declare_table(ctx, name, code, kind, value_names);
+        skip_blanks(ctx);
+        if (current_char(ctx) != ',') return;
+        step_over(ctx);
+    }
+}
+
+// A label line; false when the identifier table is full at its head.
+bool parse_label_line(Context& ctx) {
+    DeclarationState& decl = ctx.decl;
+    const char* head_name = read_name(ctx, true);
+    // Without a head (error 99) the line declares nothing.
+    if (*head_name == '\0') return true;
+    int head = find_label_identifier(ctx, head_name);
+    if (head >= 0) {
+        give_back(ctx, head_name);
+    } else {
+        if (!add_label_identifier(ctx, head_name, -1, decl.label_identifier_count)) return false;
+        head = decl.label_identifier_count - 1;
+    }
+    skip_blanks(ctx);
+    if (current_char(ctx) != ':') emit_missing(ctx, 66, ":");
+    step_over(ctx);
+    for (;;) {
+        skip_blanks(ctx);
+        const char* alias = read_name(ctx, true);
+        if (*alias == '\0') return true;
+        if (is_label_identifier(ctx, alias)) {
+            emit_error_fmt(ctx, ERR_SEMANTIC, 67, "%s '%s' multiple declared", "label", alias);
+            give_back(ctx, alias);
+        } else if (!add_label_identifier(ctx, alias, decl.label_identifiers[head].label_slot, head)) {
+            give_back(ctx, alias);
+        }
+        skip_blanks(ctx);
+        if (current_char(ctx) != ',') return true;
+        step_over(ctx);
+    }
+}
+
+bool starts_table_declaration(const Context& ctx) {
+    const char* p = ctx.lex.line_buffer + ctx.lex.cursor;
+    if ((p[0] != 'L' && p[0] != 'I' && p[0] != 'V') || p[1] != 'T') return false;
+    return p[2] == ':' || is_blank(p[2]);
+}
+
+}  // namespace
+
+int parse_equ_section(Context& ctx) {
+    bool value_table_seen = false;
+    for (;;) {
+        int code = next_line_code(ctx);
+        if (code == LINE_EQU_HEADER) {
+            // A repeated EQU header is not an end; the rest of its line is read on.
+            skip_blanks(ctx);
+            if (at_line_end(ctx)) continue;
+        } else if (code != LINE_TEXT && code != LINE_TABLE_LINE) {
+            return code;
+        }
+        if (starts_table_declaration(ctx)) {
+            parse_table_declaration(ctx, current_char(ctx), value_table_seen);
+        } else if (!parse_label_line(ctx)) {
+            return 0;
+        }
+    }
+}
+
+int find_label_identifier(const Context& ctx, const char* name) {
+    for (int i = 0; i < ctx.decl.label_identifier_count; ++i)
+        if (texts_equal(ctx.decl.label_identifiers[i].name, name, false)) return i;
+    return -1;
+}
+
+const LabelIdentifier* lookup_label_identifier(const Context& ctx, const char* name) {
+    int i = find_label_identifier(ctx, name);
+    return i < 0 ? nullptr : &ctx.decl.label_identifiers[i];
+}
+
+bool is_label_identifier(const Context& ctx, const char* name) { return find_label_identifier(ctx, name) >= 0; }
+
+bool add_label_identifier(Context& ctx, const char* name, int label_slot, int group) {
+    DeclarationState& decl = ctx.decl;
+    if (decl.label_identifier_count >= MAX_LABEL_IDENTIFIERS) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 65, "maximum number of %s (%d) exceeded", "labels",
+                       MAX_LABEL_IDENTIFIERS);
+        return false;
+    }
+    decl.label_identifiers[decl.label_identifier_count++] = {name, static_cast<int16_t>(label_slot),
+                                                             static_cast<int16_t>(group)};
+    return true;
+}
+
+int label_identifier_slot(const Context& ctx, int index) { return ctx.decl.label_identifiers[index].label_slot; }
+
+int label_identifier_count(const Context& ctx) { return ctx.decl.label_identifier_count; }
+
+void check_label_definitions(Context& ctx) {
+    for (int i = 0; i < ctx.decl.label_identifier_count; ++i) {
+        const LabelIdentifier& id = ctx.decl.label_identifiers[i];
+        if (id.group == i && id.label_slot == -1)
+            emit_error(ctx, ERR_SEMANTIC, 13, "missing definition for label:", id.name);
+    }
+}
+
+bool is_label_name(const Context& ctx, const char* text) {
+    char name[NAME_LENGTH + 1];
+    copy_trimmed(name, text, NAME_LENGTH);
+    const FormatRecord& record = ctx.format.format_record;
+    for (int i = 0; i < record.label_count && i < MAX_LABELS; ++i)
+        if (texts_equal(record.labels[i].name, name, false)) return true;
+    return false;
+}

@@ -1,0 +1,176 @@
+#include "declarations/variables.h"
+
+#include "declarations/table_declarations.h"
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/command_keywords.h"
+
+namespace {
+
+const KeywordEntry type_keywords[] = {
+    {"int", 32}, {"static", 240}, {"unsigned", 128}, {"char", 64}, {"long", 96},
+};
+constexpr int type_keyword_count = 5;
+constexpr int UNSIGNED_CODE = 128;
+constexpr int CHAR_CODE = 64;
+constexpr int LONG_CODE = 96;
+
+const KeywordEntry* find_type(const char* word) {
+    return find_keyword(word, type_keywords, type_keyword_count, true);
+}
+
+bool is_reserved_word(const char* name) {
+    return find_keyword(name, tell_keywords, tell_keyword_count, true) != nullptr;
+}
+
+// Names that would hide a label identifier, a clock sequence or a reserved
+// word are reported; the caller still declares them.
+void check_name_clash(Context& ctx, const char* name) {
+    if (is_label_identifier(ctx, name) || is_clock_sequence_name(ctx, name))
+        emit_error(ctx, ERR_SEMANTIC, 273, "name already in use", name);
+    else if (is_reserved_word(name))
+        emit_error(ctx, ERR_SEMANTIC, 256, "reserved name:", name);
+}
+
+void give_back(Context& ctx, const char* name) {
+    ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
+}
+
+void parse_define(Context& ctx) {
+    DeclarationState& decl = ctx.decl;
+    step_over(ctx);  // '#'
+    skip_blanks(ctx);
+    const char* word = read_name(ctx, false);
+    if (!texts_equal(word, "define", false) && !texts_equal(word, "DEFINE", false)) {
+        emit_missing(ctx, 68, "define");
+        return;
+    }
+    skip_blanks(ctx);
+    const char* name = read_name(ctx, true);
+    // After a missing name (error 99) there is nothing to declare.
+    if (*name == '\0') return;
+    if (find_constant(ctx, name) || find_global_variable(ctx, name)) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 69, "%s '%s' multiple declared", "constant", name);
+        give_back(ctx, name);
+        return;
+    }
+    check_name_clash(ctx, name);
+    skip_blanks(ctx);
+    int32_t value = read_number(ctx);
+    if (value < -32768 || value > 32767) emit_error(ctx, ERR_SEMANTIC, 70, "number too big", empty_text);
+    if (decl.constant_count >= MAX_CONSTANTS) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 41, "maximum number of %s (%d) exceeded",
+                       "number of constants", MAX_CONSTANTS);
+        return;
+    }
+    decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value)};
+}
+
+// Reads the identifier that follows on the line, committed to the pool.
+const char* next_identifier(Context& ctx) {
+    skip_blanks(ctx);
+    return read_name(ctx, true);
+}
+
+void declare_variable(Context& ctx, const char* name, int type_class) {
+    DeclarationState& decl = ctx.decl;
+    if (find_global_variable(ctx, name) || find_constant(ctx, name)) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 56, "%s '%s' multiple declared", "global variable", name);
+        return;
+    }
+    check_name_clash(ctx, name);
+    if (decl.global_variable_count >= MAX_GLOBAL_VARIABLES) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 32, "maximum number of %s (%d) exceeded", "global variables",
+                       MAX_GLOBAL_VARIABLES);
+        return;
+    }
+    uint16_t code = type_class == STATIC_CHAR_CODE
+                        ? STATIC_CHAR_CODE
+                        : static_cast<uint16_t>(type_class | decl.global_variable_count);
+    decl.global_variables[decl.global_variable_count++] = {name, code};
+}
+
+void parse_declaration(Context& ctx) {
+    const char* word = read_name(ctx, false);
+    const KeywordEntry* first = find_type(word);
+    if (!first) {
+        emit_error(ctx, ERR_SEMANTIC, 50, "illegal variable type:", word);
+        return;
+    }
+    int type_class = first->code;
+    const char* name = next_identifier(ctx);
+    if (type_class == UNSIGNED_CODE) {
+        if (const KeywordEntry* second = find_type(name)) {
+            if (second->code == UNSIGNED_CODE || second->code == LONG_CODE)
+                emit_error(ctx, ERR_SEMANTIC, 55, "illegal unsigned variable type:", name);
+            type_class |= second->code;
+            give_back(ctx, name);
+            name = next_identifier(ctx);
+        } else {
+            type_class = 0xA0;
+        }
+    }
+    if (type_class == STATIC_CHAR_CODE) {
+        if (const KeywordEntry* second = find_type(name)) {
+            if (second->code != CHAR_CODE)
+                emit_error(ctx, ERR_SEMANTIC, 55, "illegal unsigned variable type:", name);
+            give_back(ctx, name);
+            name = next_identifier(ctx);
+        }
+        if (find_static_char(ctx))
+            emit_error(ctx, ERR_SEMANTIC, 243, "static char multiple declared", empty_text);
+    }
+    for (;;) {
+        // A missing name (error 99) declares nothing.
+        if (*name) declare_variable(ctx, name, type_class);
+        if (current_char(ctx) != ',') break;
+        step_over(ctx);
+        name = next_identifier(ctx);
+    }
+    // The last name must be followed directly by ';' (only a last line
+    // without its newline may end right there).
+    if (current_char(ctx) != ';' && !at_line_end(ctx)) emit_missing(ctx, 57, ";");
+}
+
+}  // namespace
+
+int parse_def_section(Context& ctx) {
+    for (;;) {
+        int code = next_line_code(ctx);
+        bool fresh_line = true;
+        if (code == LINE_DEF_HEADER) {
+            // A repeated DEF header is not an end: what follows it on its line
+            // is read as a declaration.
+            skip_blanks(ctx);
+            if (at_line_end(ctx)) continue;
+            fresh_line = false;
+        } else if (code != LINE_TEXT && code != LINE_TABLE_LINE) {
+            return code;
+        }
+        if (fresh_line && current_char(ctx) == '#')
+            parse_define(ctx);
+        else
+            parse_declaration(ctx);
+    }
+}
+
+const GlobalVariable* find_global_variable(const Context& ctx, const char* name) {
+    for (int i = 0; i < ctx.decl.global_variable_count; ++i)
+        if (texts_equal(ctx.decl.global_variables[i].name, name, false)) return &ctx.decl.global_variables[i];
+    return nullptr;
+}
+
+const Constant* find_constant(const Context& ctx, const char* name) {
+    for (int i = 0; i < ctx.decl.constant_count; ++i)
+        if (texts_equal(ctx.decl.constants[i].name, name, false)) return &ctx.decl.constants[i];
+    return nullptr;
+}
+
+bool find_static_char(const Context& ctx) {
+    for (int i = 0; i < ctx.decl.global_variable_count; ++i)
+        if (ctx.decl.global_variables[i].code == STATIC_CHAR_CODE) return true;
+    return false;
+}

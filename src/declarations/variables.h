@@ -1,0 +1,11 @@
+// The DEF section: global variables and defines.
+#pragma once
+
+#include "driver/context.h"
+
+int parse_def_section(Context& ctx);
+
+// Exact lookups; none gives a null pointer.
+const GlobalVariable* find_global_variable(const Context& ctx, const char* name);
+const Constant* find_constant(const Context& ctx, const char* name);
+bool find_static_char(const Context& ctx);
