@@ -31,6 +31,15 @@ public:
         return text;
     }
 
+    // Only the message lines, without progress dots and the closing line.
+    std::string messages() const {
+        std::istringstream lines(out_.str());
+        std::string line, kept;
+        while (std::getline(lines, line))
+            if (line.rfind("t.dsc(", 0) == 0) kept += line + "\n";
+        return kept;
+    }
+
     // The rest of the current line from the read position.
     std::string rest() { return std::string(ctx().lex.line_buffer + ctx().lex.cursor); }
 
