@@ -12,3 +12,6 @@ int compile_table_body(Context& ctx) {
 }
 
 void compile_table_line(Context&, bool) {}
+void compile_condition_group(Context&, bool) {}
+void compile_label_condition(Context&, int) {}
+void check_duplicate_conditions(Context&, int, int, int) {}

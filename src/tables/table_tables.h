@@ -1,11 +1,145 @@
-// Plain data of the table sections: table lines, conditions, chains.
+// Plain data of the table sections: entries of the three table kinds,
+// relational conditions and their byte store, pattern conditions, local
+// variables, command chains, print strings and blocks of operations.
 #pragma once
 
 #include <cstdint>
 
+// Entries.
+constexpr int LOOKUP_ENTRY_SLOTS = 1025;  // slots 1..1023 and the spare slot 1024
+constexpr int LOOKUP_SPARE_SLOT = 1024;
+constexpr int INDEX_ENTRY_SLOTS = 2048;   // 2047 slots, and room for the slot behind the last
+constexpr int INDEX_ENTRY_LIMIT = 2047;
+constexpr int VALUE_LINE_SLOTS = 65;      // slots 1..63 and the spare slot 64
+constexpr int VALUE_SPARE_SLOT = 64;
+constexpr int MAX_INDEX_TABLES = 64;
+
+// Condition items.
+constexpr int CONDITION_BYTES_LIMIT = 65272;
+constexpr int CONDITION_BYTES_SIZE = CONDITION_BYTES_LIMIT + 16;  // room for one item beyond the limit
+constexpr int RELATIONAL_SLOTS = 1024;                            // slots 1..1023
+
+// Pattern conditions and local variables.
+constexpr int OPERAND_COUNT = 49;  // labels 0..15, variables 16..47, the static char 48
+constexpr int STATIC_CHAR_OPERAND = 48;
+constexpr int PATTERN_RECORD_SLOTS = 400;
+constexpr int PATTERN_WORD_SLOTS = 1000;
+constexpr int LOCAL_RECORD_SLOTS = 400;
+constexpr int LOCAL_WORD_SLOTS = 1000;
+constexpr int USAGE_SLOTS = 256;  // slots 1..255
+constexpr int MAX_GROUP_LOCALS = 9;
+constexpr int MAX_SEQUENCE_FLAGS = 16;
+
+// Command chains.
+constexpr int COMMAND_ARRAY_SIZE = 6144;
+constexpr uint16_t CHAIN_END = 0xFFFF;
+constexpr uint16_t PRINT_STRING_CODE = 63;
+constexpr uint16_t GLOBAL_COMMANDS_CODE = 62;
+constexpr int PRINT_STRING_SLOTS = 1023;    // slots 1..1022
+constexpr int GLOBAL_COMMAND_SLOTS = 1024;  // slots 1..1023
+
+// Operand codes of condition items.
+constexpr uint8_t TELL_CODE = 0xF9;
+constexpr uint8_t TELLPART_CODE = 0xFA;
+constexpr uint8_t LOCAL_VARIABLE_BASE = 0xE0;
+
+struct LookupEntry {
+    uint16_t local_expression = 0;
+    uint16_t chain = 0;
+    uint16_t relation = 0;
+    uint16_t pattern = 0;
+};
+
+struct IndexEntry {
+    uint16_t local_expression = 0;
+    uint16_t chain = 0;
+};
+
+struct ValueLine {
+    uint16_t local_expression = 0;
+    uint16_t chain = 0;
+};
+
+struct PatternRecord {
+    uint8_t zero = 0;
+    uint8_t operand = 0;  // operand number 0..48, or 0x40 + k + 1 for clock sequence k
+    uint32_t mask = 0;
+    uint32_t value = 0;
+};
+
+struct LocalVariableRecord {
+    uint8_t operand = 0;
+    uint8_t zero = 0;
+    uint32_t mask = 0;
+};
+
 struct TableState {
+    // Entries of the three table kinds; the current entry is the slot at the count.
+    LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS] = {};
+    int lookup_entry_count = 1;
+    IndexEntry index_entries[INDEX_ENTRY_SLOTS] = {};
+    int index_entry_count = 1;
+    ValueLine value_lines[VALUE_LINE_SLOTS] = {};
+    int value_line_count = 1;
+    uint16_t index_table_start[MAX_INDEX_TABLES] = {};
+    bool first_table_opened = false;
+
     // Table lines of the current table still waiting for a command chain.
     int pending_lines = 0;
-    // Local variables defined so far in the file.
+
+    // Per condition group.
+    bool sequence_flags[MAX_SEQUENCE_FLAGS] = {};
+    int group_local_count = 0;
+    bool group_has_relation = false;
+
+    // Relational conditions and the byte store shared with blocks of operations.
+    uint8_t condition_bytes[CONDITION_BYTES_SIZE] = {};
+    int condition_bytes_used = 0;
+    int relational_conditions[RELATIONAL_SLOTS] = {};  // start positions in condition_bytes
+    int relational_condition_count = 1;
+
+    // Bit patterns of the current condition group.
+    uint8_t bit_positions[OPERAND_COUNT][32] = {};
+    int pattern_bits = 0;
+    int bit_errors = 0;
+
+    // Pattern conditions.
+    PatternRecord pattern_records[PATTERN_RECORD_SLOTS] = {};
+    int pattern_record_count = 1;
+    uint16_t pattern_words[PATTERN_WORD_SLOTS] = {};
+    int pattern_word_count = 1;
+    int next_pattern_number = 1;
+    uint16_t start_pattern = 0xFFFF;
+
+    // Local variables.
+    LocalVariableRecord local_records[LOCAL_RECORD_SLOTS] = {};
+    int local_record_count = 1;
+    uint16_t local_words[LOCAL_WORD_SLOTS] = {};
+    int local_word_count = 1;
+    int next_local_expression = 1;
+    const char* usage_strings[USAGE_SLOTS] = {};  // in the text pool
+    int usage_count = 1;
     int local_definition_count = 0;
+
+    // Command chains, print strings and blocks of operations.
+    uint16_t command_array[COMMAND_ARRAY_SIZE] = {};
+    int command_count = 1;
+    int next_chain_number = 1;
+    const char* print_strings[PRINT_STRING_SLOTS] = {};  // in the text pool
+    int print_string_count = 1;
+    int global_commands[GLOBAL_COMMAND_SLOTS] = {};  // start positions in condition_bytes
+    int global_command_count = 1;
+
+    // Limits reported only the first time they are passed.
+    bool relational_limit_reported = false;      // 38
+    bool usage_limit_reported = false;           // 40
+    bool pattern_word_limit_reported = false;    // 221
+    bool pattern_record_limit_reported = false;  // 222
+    bool local_word_limit_reported = false;      // 223
+    bool local_record_limit_reported = false;    // 224
+    bool command_limit_reported = false;         // 31
+    bool global_command_limit_reported = false;  // 34
+    bool lookup_limit_reported = false;          // 35
+    bool value_limit_reported = false;           // 36
+    bool index_limit_reported = false;           // 37
 };
