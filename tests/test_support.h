@@ -112,7 +112,14 @@ inline std::string after_banner(const std::string& out) {
     return at == std::string::npos ? out : out.substr(at + last.size());
 }
 
+// A FORMAT section with one clock, one label and one clock sequence.
+inline const std::string minimal_format =
+    "%%FORMAT\n"
+    "CLOCK: C1 = { name = \"CLK\", channel = 95, edge = rising }\n"
+    "LABEL: ADDR = { name = \"ADDR\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\n"
+    "CLOCKSEQ: S1 = { C1 }\n";
+
 // The smallest description that compiles.
-inline const std::string minimal_description = "%%FORMAT\n%%START\n!NEXT!\n";
+inline const std::string minimal_description = minimal_format + "%%START\n!NEXT!\n";
 
 }  // namespace test_support

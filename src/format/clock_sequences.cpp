@@ -1,4 +1,85 @@
 #include "format/clock_sequences.h"
 
-// Stand-in until CLOCKSEQ entries are compiled.
-void parse_clock_sequence(Context&) {}
+#include "declarations/table_declarations.h"
+#include "declarations/variables.h"
+#include "driver/diagnostics.h"
+#include "format/clocks.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+
+namespace {
+
+constexpr uint16_t NO_CLOCK = 0xFFFF;
+
+// Where the next record goes. Repeated identifiers still bring records, so
+// the count can reach fifteen before the identifiers do; from then on each
+// new record replaces the last one and the end record behind it stays put.
+int next_record_position(const FormatState& format) {
+    return format.clock_sequence_count < MAX_CLOCK_SEQUENCES ? format.clock_sequence_count
+                                                             : MAX_CLOCK_SEQUENCES - 1;
+}
+
+void check_sequence_identifier(Context& ctx, const char* identifier) {
+    if (is_label_identifier(ctx, identifier))
+        emit_error(ctx, ERR_SEMANTIC, 177, "identifier name already in use for label:", identifier);
+    if (is_clock_identifier(ctx, identifier))
+        emit_error(ctx, ERR_SEMANTIC, 178, "identifier name already in use for clock:", identifier);
+    if (find_global_variable(ctx, identifier) || find_constant(ctx, identifier))
+        emit_error(ctx, ERR_SEMANTIC, 180, "identifier name already in use:", identifier);
+    if (!is_free_name(identifier))
+        emit_error(ctx, ERR_SEMANTIC, 179, "identifier name not allowed for clock sequence:", identifier);
+}
+
+}  // namespace
+
+void parse_clock_sequence(Context& ctx) {
+    FormatState& format = ctx.format;
+    if (format.clock_sequence_identifier_count >= MAX_CLOCK_SEQUENCES) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 175, "maximum number of %s (%d) exceeded", "clock sequences",
+                       MAX_CLOCK_SEQUENCES);
+        format.clock_sequence_identifier_count = MAX_CLOCK_SEQUENCES - 1;
+    }
+    if (format.format_record.clock_count == 0)
+        emit_error(ctx, ERR_SEMANTIC, 176, "clock sequence defined before clock", empty_text);
+
+    skip_blanks_across_lines(ctx);
+    const char* identifier = read_name(ctx, true);
+    // A missing identifier is an uncommitted scratch in the pool, which the
+    // names read next would overwrite.
+    if (*identifier == '\0') identifier = empty_text;
+    check_sequence_identifier(ctx, identifier);
+
+    int position = next_record_position(format);
+    if (find_clock_sequence(ctx, identifier) >= 0) {
+        emit_error(ctx, ERR_SEMANTIC, 180, "identifier name already in use:", identifier);
+    } else {
+        format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
+            identifier, static_cast<int16_t>(position)};
+    }
+
+    if (!expect_char(ctx, '=')) {
+        emit_missing(ctx, 181, "=");
+        return;
+    }
+
+    ClockSequenceEntry& sequence = format.clock_sequences[position];
+    sequence.number = static_cast<uint16_t>(position + 1);
+    format.clock_sequences[position + 1].number = 0;
+
+    int16_t codes[MAX_CLOCKS];
+    int count = read_clock_identifier_list(ctx, codes, MAX_CLOCKS);
+    if (count == 0)
+        emit_error(ctx, ERR_SEMANTIC, 182, "missing clock identifier names in clock sequence:", identifier);
+    for (int i = 0; i < count; ++i) {
+        int code = codes[i];
+        if (code < 1 || code > MAX_CLOCKS) continue;  // the list holds clock codes only
+        format.clock_used_in_sequence[code - 1] = true;
+        sequence.clocks[i] = static_cast<uint16_t>(1u << (code - 1));
+    }
+    // A rejected list leaves the record uncounted; the next entry reuses it.
+    if (count < 0) return;
+
+    for (int i = count; i < CLOCK_SEQUENCE_SLOTS; ++i) sequence.clocks[i] = NO_CLOCK;
+    if (format.clock_sequence_count < MAX_CLOCK_SEQUENCES) format.clock_sequence_count += 1;
+}

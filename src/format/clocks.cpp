@@ -1,13 +1,420 @@
 #include "format/clocks.h"
 
+#include "declarations/table_declarations.h"
 #include "driver/diagnostics.h"
+#include "format/format_parser.h"
 #include "lexer/keywords.h"
+#include "lexer/line_reader.h"
 #include "lexer/lists.h"
 #include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
 
-// Stand-ins until CLOCK entries are compiled.
-void parse_clock(Context&) {}
-void parse_clock_qualifier(Context&, ClockEntry&) {}
+namespace {
+
+enum ClockAttribute {
+    ATTR_NAME = 0,
+    ATTR_POLARITY = 1,
+    ATTR_TIMING = 2,
+    ATTR_REQUIRED = 3,
+    ATTR_DISPLAY = 4,
+    ATTR_CHANNEL = 5,
+    ATTR_EDGE = 7,
+    ATTR_QUALIFIER = 8,
+    ATTR_MERGECLOCK = 9,
+    ATTR_CODES = 10,
+};
+
+const KeywordEntry clock_attributes[] = {
+    {"name", ATTR_NAME},       {"polarity", ATTR_POLARITY},    {"timing", ATTR_TIMING},
+    {"required", ATTR_REQUIRED}, {"display", ATTR_DISPLAY},    {"channel", ATTR_CHANNEL},
+    {"edge", ATTR_EDGE},       {"qualifier", ATTR_QUALIFIER}, {"mergeclock", ATTR_MERGECLOCK},
+};
+constexpr int clock_attribute_count = 9;
+
+const KeywordEntry timing_words[] = {{"none", 0}, {"trigger", 1}, {"dataandtrigger", 2}};
+const KeywordEntry yes_no_words[] = {{"yes", 0}, {"no", 1}};
+const KeywordEntry display_words[] = {{"none", 0}, {"state", 1}, {"timing", 2}, {"stateandtiming", 3}};
+const KeywordEntry edge_words[] = {{"rising", 1}, {"falling", 2}, {"any", 3}};
+
+enum QualifierAttribute { QUAL_CHANNELS = 0, QUAL_LEVELS = 1, QUAL_DELAYS = 2, QUAL_REQUIRED = 3 };
+
+const KeywordEntry qualifier_attributes[] = {
+    {"channels", QUAL_CHANNELS}, {"levels", QUAL_LEVELS}, {"delays", QUAL_DELAYS}, {"required", QUAL_REQUIRED}};
+const KeywordEntry level_words[] = {{"high", 1}, {"low", 2}};
+
+constexpr uint8_t CLOCK_ALWAYS_SET = 0x01;
+constexpr uint8_t CLOCK_POSITIVE = 0x02;
+constexpr uint8_t CLOCK_TRIGGER = 0x04;
+constexpr uint8_t CLOCK_DATA_AND_TRIGGER = 0x08;
+constexpr uint8_t CLOCK_REQUIRED = 0x10;
+constexpr uint8_t CLOCK_NO_STATE_DISPLAY = 0x20;
+constexpr uint8_t CLOCK_NO_TIMING_DISPLAY = 0x40;
+constexpr uint8_t CLOCK_START_FLAGS =
+    CLOCK_ALWAYS_SET | CLOCK_POSITIVE | CLOCK_TRIGGER | CLOCK_DATA_AND_TRIGGER | CLOCK_REQUIRED;
+
+constexpr uint8_t QUALIFIER_START_FLAGS = 0x03;
+constexpr uint8_t QUALIFIER_REQUIRED = 0x02;
+
+// The first field of "%s '%s' multiple declared" per attribute code; the
+// qualifier may be given any number of times.
+struct RepeatReport {
+    int number;
+    const char* what;
+};
+const RepeatReport repeat_reports[ATTR_CODES] = {
+    {134, "clock name for"},
+    {135, "clock polarity for"},
+    {136, "clock timing definition for"},
+    {137, "clock-required definition for"},
+    {138, "clock display definition for"},
+    {140, "clock channel for"},
+    {0, nullptr},
+    {139, "clock edge for"},
+    {0, nullptr},
+    {143, "clock merge-clock for"},
+};
+
+void set_flags(uint8_t& flags, uint8_t set, uint8_t clear) {
+    flags = static_cast<uint8_t>((flags | set) & ~clear);
+}
+
+// A qualifier slot to fill: the last one once all four are taken.
+int take_qualifier_slot(Context& ctx) {
+    FormatRecord& record = ctx.format.format_record;
+    if (record.qualifier_count >= MAX_QUALIFIERS) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 157, "maximum number of %s (%d) exceeded", "clock qualifiers",
+                       MAX_QUALIFIERS);
+        record.qualifier_count = MAX_QUALIFIERS - 1;
+    }
+    return record.qualifier_count;
+}
+
+// Compares a list's count with the one of the list before it.
+void check_list_count(Context& ctx, int count, int& last_count) {
+    if (last_count > 0 && count != last_count)
+        emit_error(ctx, ERR_SEMANTIC, 164, "conflicting number of channels", empty_text);
+    last_count = count;
+}
+
+// The attributes of one qualifier up to its closing brace, into slot.
+void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
+    FormatState& format = ctx.format;
+    slot.flags = QUALIFIER_START_FLAGS;
+    int channel_count = 0;
+    int delay_count = 0;
+    int level_count = 0;
+    int last_count = 0;
+    bool required_given = false;
+
+    for (bool first = true;; first = false) {
+        skip_blanks_across_lines(ctx);
+        if (current_char(ctx) == '}') break;
+        if (!first && !expect_char(ctx, ',')) {
+            emit_missing(ctx, 160, ",");
+            break;
+        }
+        int attribute = read_list_item(ctx, qualifier_attributes, 4);
+        if (attribute < 0) {
+            emit_error(ctx, ERR_SEMANTIC, 161, "illegal qualifier specifier:", ctx.lex.last_item_name);
+            break;
+        }
+        if (!expect_char(ctx, '=')) {
+            emit_missing(ctx, 162, "=");
+            break;
+        }
+        switch (attribute) {
+        case QUAL_CHANNELS: {
+            if (channel_count != 0)
+                emit_error(ctx, ERR_SEMANTIC, 163, "qualifier channels multiple declared", empty_text);
+            uint16_t channels[CHANNEL_COUNT];
+            channel_count = read_channel_list(ctx, channels, CHANNEL_COUNT);
+            for (int i = 0; i < channel_count; ++i) {
+                if (clock_on_channel(ctx, channels[i]))
+                    emit_error_fmt(ctx, ERR_SEMANTIC, 142, "qualifier channel already in use for clock: %d",
+                                   channels[i]);
+                slot.channels[i].channel = channels[i];
+            }
+            check_list_count(ctx, channel_count, last_count);
+            break;
+        }
+        case QUAL_DELAYS: {
+            if (delay_count != 0)
+                emit_error(ctx, ERR_SEMANTIC, 165, "qualifier channel delay values multiple declared",
+                           empty_text);
+            int8_t delays[CHANNEL_COUNT];
+            delay_count = read_delay_list(ctx, delays, CHANNEL_COUNT);
+            for (int i = 0; i < delay_count; ++i) slot.channels[i].delay = delays[i];
+            check_list_count(ctx, delay_count, last_count);
+            break;
+        }
+        case QUAL_LEVELS: {
+            if (level_count != 0)
+                emit_error(ctx, ERR_SEMANTIC, 166, "qualifier levels multiple declared", empty_text);
+            int16_t levels[CHANNEL_COUNT];
+            level_count = read_identifier_list(ctx, levels, CHANNEL_COUNT, level_words, 2);
+            // A rejected list (negative count) stores no levels; the slot then
+            // gets no channels either, below.
+            for (int i = 0; i < level_count; ++i) slot.channels[i].level = static_cast<uint8_t>(levels[i]);
+            check_list_count(ctx, level_count, last_count);
+            break;
+        }
+        case QUAL_REQUIRED: {
+            if (required_given)
+                emit_error(ctx, ERR_SEMANTIC, 167, "qualifier-required definition multiple declared",
+                           empty_text);
+            required_given = true;
+            int word = read_list_item(ctx, yes_no_words, 2);
+            if (word == 0) {
+                set_flags(slot.flags, QUALIFIER_REQUIRED, 0);
+            } else if (word == 1) {
+                set_flags(slot.flags, 0, QUALIFIER_REQUIRED);
+                format.not_required_qualifier_seen = true;
+            } else {
+                emit_error(ctx, ERR_SYNTAX, 173, "illegal qualifier-required definition", empty_text);
+            }
+            break;
+        }
+        }
+    }
+
+    if (level_count == 0) emit_error(ctx, ERR_SEMANTIC, 168, "missing qualifier levels", empty_text);
+    if (channel_count == 0) emit_error(ctx, ERR_SEMANTIC, 169, "missing qualifier channels", empty_text);
+    if (format.not_required_qualifier_seen && (slot.flags & QUALIFIER_REQUIRED))
+        emit_error(ctx, ERR_SEMANTIC, 172,
+                   "required qualifier for clock not allowed after not required qualifier", empty_text);
+
+    // The levels decide how many entries count; a rejected levels list
+    // leaves the qualifier without channels.
+    slot.channel_count = static_cast<uint16_t>(level_count > 0 ? level_count : 0);
+    for (int i = 0; i < slot.channel_count; ++i)
+        record_channel_delay(ctx, slot.channels[i].channel, slot.channels[i].delay);
+    ctx.format.format_record.qualifier_count += 1;
+}
+
+// A clock without qualifiers still takes a slot, with no channels.
+void take_empty_qualifier_slot(Context& ctx) {
+    int position = take_qualifier_slot(ctx);
+    ctx.format.format_record.qualifiers[position].channel_count = 0;
+    ctx.format.format_record.qualifier_count += 1;
+}
+
+void read_clock_name(Context& ctx, ClockEntry& clock) {
+    const char* text = read_string(ctx, 1, NAME_LENGTH, NAME_CHARSET);
+    if (*text != '\0') {
+        step_over(ctx);
+        if (clock_name_in_use(ctx, text) || is_label_name(ctx, text))
+            emit_error(ctx, ERR_SEMANTIC, 149, "clock name already in use:", text);
+        copy_trimmed(clock.name, text, NAME_LENGTH);
+    }
+    if (*text == '\0' || clock.name[0] == '\0') emit_error(ctx, ERR_SYNTAX, 150, "illegal clock name", empty_text);
+}
+
+void read_clock_timing(Context& ctx, ClockEntry& clock) {
+    switch (read_list_item(ctx, timing_words, 3)) {
+    case 0: set_flags(clock.flags, 0, CLOCK_TRIGGER | CLOCK_DATA_AND_TRIGGER); break;
+    case 1: set_flags(clock.flags, CLOCK_TRIGGER, CLOCK_DATA_AND_TRIGGER); break;
+    case 2: set_flags(clock.flags, CLOCK_TRIGGER | CLOCK_DATA_AND_TRIGGER, 0); break;
+    default:
+        emit_error(ctx, ERR_SEMANTIC, 151, "illegal clock timing definition:", ctx.lex.last_item_name);
+    }
+}
+
+void read_clock_required(Context& ctx, ClockEntry& clock) {
+    switch (read_list_item(ctx, yes_no_words, 2)) {
+    case 0: set_flags(clock.flags, CLOCK_REQUIRED, 0); break;
+    case 1:
+        set_flags(clock.flags, 0, CLOCK_REQUIRED);
+        ctx.format.not_required_clock_seen = true;
+        break;
+    default:
+        emit_error(ctx, ERR_SEMANTIC, 152, "illegal clock-required definition:", ctx.lex.last_item_name);
+    }
+}
+
+void read_clock_display(Context& ctx, ClockEntry& clock) {
+    constexpr uint8_t both = CLOCK_NO_STATE_DISPLAY | CLOCK_NO_TIMING_DISPLAY;
+    switch (read_list_item(ctx, display_words, 4)) {
+    case 0: set_flags(clock.flags, both, 0); break;
+    case 1: set_flags(clock.flags, CLOCK_NO_TIMING_DISPLAY, CLOCK_NO_STATE_DISPLAY); break;
+    case 2: set_flags(clock.flags, CLOCK_NO_STATE_DISPLAY, CLOCK_NO_TIMING_DISPLAY); break;
+    case 3: set_flags(clock.flags, 0, both); break;
+    default:
+        emit_error(ctx, ERR_SEMANTIC, 153, "illegal clock display definition:", ctx.lex.last_item_name);
+    }
+}
+
+void read_clock_channel(Context& ctx, ClockEntry& clock) {
+    clock.channel = read_channel(ctx);
+    if (qualifier_uses_channel(ctx, clock.channel))
+        emit_error_fmt(ctx, ERR_SEMANTIC, 154, "clock channel already in use: %d", clock.channel);
+}
+
+void read_clock_edge(Context& ctx, ClockEntry& clock) {
+    int edge = read_list_item(ctx, edge_words, 3);
+    if (edge < 0) {
+        emit_error(ctx, ERR_SYNTAX, 155, "illegal clock edge:", ctx.lex.last_item_name);
+        edge = 1;
+    }
+    clock.edge = static_cast<uint16_t>(edge);
+}
+
+void read_clock_qualifier(Context& ctx, ClockEntry& clock) {
+    parse_clock_qualifier(ctx, clock);
+    if (clock.channel != CHANNEL_NOT_GIVEN && qualifier_uses_channel(ctx, clock.channel))
+        emit_error_fmt(ctx, ERR_SEMANTIC, 142, "qualifier channel already in use for clock: %d", clock.channel);
+}
+
+void read_merge_clock(Context& ctx, ClockEntry& clock) {
+    skip_blanks_across_lines(ctx);
+    const char* word = read_name(ctx, false);
+    FormatState& format = ctx.format;
+    int position = find_name_index(word, format.clock_identifiers, format.clock_identifier_count);
+    clock.merge_clock = static_cast<int16_t>(position);
+    if (position < 0 && !texts_equal(word, "none", true))
+        emit_error_fmt(ctx, ERR_SEMANTIC, 159, "illegal clock identifier: %s", word);
+}
+
+// Enters a clock's identifier. The table holds four; once it is full (after
+// error 124, or after entries that broke off before their clock was counted)
+// the new identifier takes the last place, as its clock takes the last slot.
+void add_clock_identifier(Context& ctx, const char* identifier) {
+    FormatState& format = ctx.format;
+    int position = format.clock_identifier_count;
+    if (position >= MAX_CLOCKS)
+        position = MAX_CLOCKS - 1;
+    else
+        format.clock_identifier_count += 1;
+    format.clock_identifiers[position] = {identifier, static_cast<int16_t>(position + 1)};
+}
+
+void check_clock_identifier(Context& ctx, const char* identifier) {
+    if (is_label_identifier(ctx, identifier))
+        emit_error(ctx, ERR_SEMANTIC, 125, "identifier name already in use for label:", identifier);
+    if (is_clock_sequence_name(ctx, identifier))
+        emit_error(ctx, ERR_SEMANTIC, 126, "identifier name already in use for clock sequence:", identifier);
+    if (!is_free_name(identifier))
+        emit_error(ctx, ERR_SEMANTIC, 127, "identifier name not allowed for clock:", identifier);
+    if (is_clock_identifier(ctx, identifier))
+        emit_error(ctx, ERR_SEMANTIC, 128, "clock identifier already in use:", identifier);
+}
+
+// The checks once the attributes are read, up to the closing brace.
+void finish_clock(Context& ctx, ClockEntry& clock, const char* identifier, const bool* given) {
+    FormatState& format = ctx.format;
+    if (!given[ATTR_NAME]) emit_error(ctx, ERR_SEMANTIC, 144, "missing clock name for:", identifier);
+    if (!given[ATTR_CHANNEL]) emit_error(ctx, ERR_SEMANTIC, 145, "missing clock channel number for:", identifier);
+    if (!given[ATTR_EDGE]) emit_error(ctx, ERR_SEMANTIC, 146, "missing clock edge for:", identifier);
+    if (given[ATTR_CHANNEL]) {
+        if (const ClockEntry* earlier = clock_on_channel(ctx, clock.channel)) {
+            if (given[ATTR_EDGE] && earlier->edge != clock.edge)
+                emit_error_fmt(ctx, ERR_SEMANTIC, 228, "different edges for clock channel: %d", clock.channel);
+            if ((earlier->flags & CLOCK_POSITIVE) != (clock.flags & CLOCK_POSITIVE))
+                emit_error_fmt(ctx, ERR_SEMANTIC, 229, "different polarities for clock channel: %d",
+                               clock.channel);
+        }
+    }
+    if (format.not_required_clock_seen && (clock.flags & CLOCK_REQUIRED))
+        emit_error(ctx, ERR_SEMANTIC, 148, "required clock not allowed after not required clock:", identifier);
+    if (clock.qualifier_count == 0) take_empty_qualifier_slot(ctx);
+    if (!expect_char(ctx, '}')) emit_missing(ctx, 147, "}");
+    format.format_record.clock_count += 1;
+}
+
+}  // namespace
+
+void parse_clock(Context& ctx) {
+    FormatState& format = ctx.format;
+    FormatRecord& record = format.format_record;
+    if (record.clock_count >= MAX_CLOCKS) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 124, "maximum number of %s (%d) exceeded", "clocks", MAX_CLOCKS);
+        record.clock_count = MAX_CLOCKS - 1;
+    }
+
+    skip_blanks_across_lines(ctx);
+    const char* identifier = read_name(ctx, true);
+    // A missing identifier is an uncommitted scratch in the pool; the next
+    // name read would overwrite what the table keeps.
+    if (*identifier == '\0') identifier = empty_text;
+    check_clock_identifier(ctx, identifier);
+    add_clock_identifier(ctx, identifier);
+
+    if (!expect_char(ctx, '=')) {
+        emit_missing(ctx, 129, "=");
+        return;
+    }
+    if (!expect_char(ctx, '{')) {
+        emit_missing(ctx, 130, "{");
+        return;
+    }
+
+    // The qualifier positions are left as they are: only the count tells
+    // which of them belong to this clock.
+    ClockEntry& clock = record.clocks[record.clock_count];
+    clock.name[0] = '\0';
+    clock.flags = CLOCK_START_FLAGS;
+    clock.channel = CHANNEL_NOT_GIVEN;
+    clock.reserved = 0;
+    clock.edge = 0;
+    clock.qualifier_count = 0;
+    clock.merge_clock = -1;
+    format.not_required_qualifier_seen = false;
+
+    bool given[ATTR_CODES] = {};
+    for (bool first = true;; first = false) {
+        skip_blanks_across_lines(ctx);
+        if (current_char(ctx) == '}') break;
+        if (!first && !expect_char(ctx, ',')) {
+            emit_missing(ctx, 131, ",");
+            break;
+        }
+        int attribute = read_list_item(ctx, clock_attributes, clock_attribute_count);
+        if (attribute < 0) emit_error(ctx, ERR_SEMANTIC, 132, "illegal clock specifier:", ctx.lex.last_item_name);
+        if (!expect_char(ctx, '=')) {
+            emit_missing(ctx, 133, "=");
+            break;
+        }
+        if (attribute < 0) continue;  // the value is not read
+
+        const RepeatReport& repeat = repeat_reports[attribute];
+        if (given[attribute] && repeat.what)
+            emit_error_fmt(ctx, ERR_SEMANTIC, repeat.number, "%s '%s' multiple declared", repeat.what, identifier);
+        given[attribute] = true;
+
+        switch (attribute) {
+        case ATTR_NAME: read_clock_name(ctx, clock); break;
+        case ATTR_POLARITY:
+            if (read_polarity(ctx) == 1)
+                set_flags(clock.flags, 0, CLOCK_POSITIVE);
+            else
+                set_flags(clock.flags, CLOCK_POSITIVE, 0);
+            break;
+        case ATTR_TIMING: read_clock_timing(ctx, clock); break;
+        case ATTR_REQUIRED: read_clock_required(ctx, clock); break;
+        case ATTR_DISPLAY: read_clock_display(ctx, clock); break;
+        case ATTR_CHANNEL: read_clock_channel(ctx, clock); break;
+        case ATTR_EDGE: read_clock_edge(ctx, clock); break;
+        case ATTR_QUALIFIER: read_clock_qualifier(ctx, clock); break;
+        case ATTR_MERGECLOCK: read_merge_clock(ctx, clock); break;
+        }
+    }
+
+    finish_clock(ctx, clock, identifier, given);
+}
+
+void parse_clock_qualifier(Context& ctx, ClockEntry& clock) {
+    if (!expect_char(ctx, '{')) {
+        emit_missing(ctx, 156, "{");
+        return;
+    }
+    FormatRecord& record = ctx.format.format_record;
+    int position = take_qualifier_slot(ctx);
+    parse_qualifier_attributes(ctx, record.qualifiers[position]);
+    // Once a clock lists four positions its fifth qualifier can only have
+    // gone to the last slot, which is already its last position.
+    if (clock.qualifier_count < MAX_QUALIFIERS)
+        clock.qualifiers[clock.qualifier_count++] = static_cast<uint16_t>(position);
+    if (!expect_char(ctx, '}')) emit_missing(ctx, 158, "}");
+}
 
 bool is_clock_identifier(const Context& ctx, const char* name) {
     return find_keyword(name, ctx.format.clock_identifiers, ctx.format.clock_identifier_count, false) !=

@@ -1,19 +1,360 @@
 #include "format/format_parser.h"
 
+#include "declarations/table_declarations.h"
 #include "driver/diagnostics.h"
+#include "format/clock_sequences.h"
+#include "format/clocks.h"
+#include "format/labels.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
 
 namespace {
+
+// Entry keywords; the position in the table is also the entry's place in
+// the seen flags and the repeat rules below.
+const KeywordEntry format_keywords[] = {
+    {"TAB", 20},      {"HEAD", 23}, {"PODS", 25},      {"CLOCK", 26},    {"LABEL", 28},
+    {"CLOCKSEQ", 29}, {"LOGO", 30}, {"BLOCKSIZE", 32}, {"SYMBOLIC", 33},
+};
+constexpr int FORMAT_KEYWORD_COUNT = sizeof format_keywords / sizeof format_keywords[0];
+
+enum FormatEntry { TAB_ENTRY, HEAD_ENTRY, PODS_ENTRY, CLOCK_ENTRY, LABEL_ENTRY, CLOCKSEQ_ENTRY,
+                   LOGO_ENTRY, BLOCKSIZE_ENTRY, SYMBOLIC_ENTRY };
+
+// What a second entry of the same kind in one section reports; number 0
+// means it may repeat freely.
+struct RepeatRule {
+    int number;
+    const char* message;
+};
+const RepeatRule repeat_rules[FORMAT_KEYWORD_COUNT] = {
+    {235, "tab settings multiple declared"},
+    {263, "head multiple declared"},
+    {264, "pod thresholds multiple declared"},
+    {0, nullptr},
+    {0, nullptr},
+    {0, nullptr},
+    {265, "logo multiple declared"},
+    {247, "blocksize multiple declared"},
+    {252, "symbolics definition multiple declared"},
+};
+
+const KeywordEntry threshold_types[] = {{"ttl", 0}, {"ecl", 1}, {"var", 2}};
+const KeywordEntry block_sizes[] = {
+    {"TOTAL", 2048}, {"MAX", 2048}, {"MAXIMUM", 2048}, {"MINIMUM", 16}, {"MIN", 16},
+};
 const KeywordEntry polarity_words[] = {{"POSITIVE", 0}, {"NEGATIVE", 1}};
+const KeywordEntry symbolic_words[] = {{"yes", 1}, {"no", 0}};
+
+constexpr int MAX_THRESHOLD_PAIRS = 12;
+constexpr int16_t TTL_LEVEL = 14;
+constexpr int16_t ECL_LEVEL = -13;
+constexpr int16_t VARIABLE_THRESHOLD = 2;
+constexpr uint8_t CLOCK_REQUIRED = 0x10;
+constexpr uint16_t LABEL_REQUIRED = 0x0800;
+
+static_assert(sizeof(FormatState::entry_seen) == FORMAT_KEYWORD_COUNT, "one seen flag per FORMAT keyword");
+
+void parse_tab(Context& ctx) {
+    FormatState& format = ctx.format;
+    format.first_tab = static_cast<int16_t>(read_signed(ctx));
+    // Only a backslash carries the entry over to the next line: a TAB entry
+    // may end after any of its numbers.
+    skip_blanks_continued(ctx, false);
+    if (current_char(ctx) == ',') {
+        int16_t previous = format.first_tab;
+        do {
+            step_over(ctx);
+            int16_t position = read_int(ctx);
+            if (position <= previous)
+                emit_error(ctx, ERR_SYNTAX, 244, "illegal tab position number order", empty_text);
+            // Positions beyond the table's room are read and checked but not
+            // kept; the display could not use that many stops anyway.
+            if (format.tab_position_count < MAX_TAB_POSITIONS)
+                format.tab_positions[format.tab_position_count++] = position;
+            previous = position;
+            skip_blanks_continued(ctx, false);
+        } while (current_char(ctx) == ',');
+    }
+    char c = current_char(ctx);
+    if (is_ascii_digit(c) || c == '-' || c == '+') format.tab_step = static_cast<int16_t>(read_signed(ctx));
+    if (format.first_tab <= 0 || format.tab_step <= 0)
+        emit_error(ctx, ERR_SEMANTIC, 48, "illegal TAB definition", empty_text);
+}
+
+// A HEAD or LOGO text. The closing quote is only stepped over when it is
+// there: an unclosed string leaves the read position on the next line's start.
+const char* read_display_text(Context& ctx, int max_len) {
+    const char* text = read_string(ctx, 0, max_len, TEXT_CHARSET);
+    if (current_char(ctx) == '"') step_over(ctx);
+    return text;
+}
+
+void parse_head(Context& ctx) {
+    FormatState& format = ctx.format;
+    format.head_text = read_display_text(ctx, 64);
+    format.head_width = read_int(ctx);
+    if (format.head_width < 5)
+        emit_error_fmt(ctx, ERR_SEMANTIC, 170, "head width too small (minimum %d characters)", 5);
+    else if (format.head_width > 64)
+        emit_error_fmt(ctx, ERR_SEMANTIC, 171, "head width too big (maximum %d characters)", 64);
+}
+
+void parse_logo(Context& ctx) { ctx.format.logo_text = read_display_text(ctx, 37); }
+
+// One threshold into the next free place of the format record. The record
+// has room for twelve; a threshold beyond them is still read and checked,
+// but goes into a scratch entry and is dropped without a message, so that
+// it never reaches the clock records behind the thresholds.
+void parse_threshold(Context& ctx) {
+    FormatRecord& record = ctx.format.format_record;
+    ThresholdEntry dropped;
+    bool has_place = record.threshold_count < MAX_THRESHOLDS;
+    ThresholdEntry& entry = has_place ? record.thresholds[record.threshold_count] : dropped;
+
+    skip_blanks_across_lines(ctx);
+    entry.type = VARIABLE_THRESHOLD;
+    if (is_ascii_letter(current_char(ctx))) {
+        const char* word = read_name(ctx, false);
+        const KeywordEntry* type = find_keyword(word, threshold_types, 3, true);
+        if (!type) {
+            emit_error(ctx, ERR_SYNTAX, 122, "illegal threshold type:", word);
+            entry.type = 0;
+        } else {
+            entry.type = type->code;
+        }
+        if (entry.type == 0) entry.level = TTL_LEVEL;
+        if (entry.type == 1) entry.level = ECL_LEVEL;
+    }
+    if (entry.type == VARIABLE_THRESHOLD) {
+        int16_t level;
+        if (read_threshold_level(ctx, level))
+            entry.level = level;
+        else
+            emit_error(ctx, ERR_SYNTAX, 123, "illegal threshold value", empty_text);
+    }
+    if (has_place) record.threshold_count += 1;
+}
+
+void parse_threshold_pair(Context& ctx) {
+    if (!expect_char(ctx, '{')) {
+        emit_missing(ctx, 119, "{");
+        return;
+    }
+    parse_threshold(ctx);
+    if (!expect_char(ctx, ',')) {
+        emit_missing(ctx, 120, ",");
+        return;
+    }
+    parse_threshold(ctx);
+    if (!expect_char(ctx, '}')) emit_missing(ctx, 121, "}");
+}
+
+void parse_pods(Context& ctx) {
+    skip_blanks_continued(ctx, false);
+    const char* word = read_name(ctx, false);
+    if (!texts_equal(word, "threshold", true)) emit_error(ctx, ERR_SEMANTIC, 114, "illegal identifier:", word);
+    if (!expect_char(ctx, '=')) {
+        emit_missing(ctx, 115, "=");
+        return;
+    }
+    if (!expect_char(ctx, '{')) {
+        emit_missing(ctx, 116, "{");
+        return;
+    }
+    for (int pair = 0; pair < MAX_THRESHOLD_PAIRS; ++pair) {
+        parse_threshold_pair(ctx);
+        skip_blanks_across_lines(ctx);
+        if (current_char(ctx) == '}') break;
+        if (!expect_char(ctx, ',')) {
+            emit_missing(ctx, 117, ",");
+            break;
+        }
+    }
+    if (!expect_char(ctx, '}')) emit_missing(ctx, 118, "}");
+}
+
+bool is_block_size(int32_t size) { return size >= 16 && size <= 2048 && (size & (size - 1)) == 0; }
+
+void parse_blocksize(Context& ctx) {
+    skip_blanks_continued(ctx, false);
+    int32_t size;
+    if (is_ascii_letter(current_char(ctx))) {
+        const char* word = read_name(ctx, false);
+        const KeywordEntry* entry = find_keyword(word, block_sizes, 5, true);
+        if (!entry) {
+            emit_error(ctx, ERR_SEMANTIC, 248, "illegal synchronisation block size", word);
+            return;
+        }
+        size = entry->code;
+    } else {
+        // Checked at full width, so that a number cut to 16 bits cannot pass.
+        size = read_signed(ctx);
+        if (!is_block_size(size)) {
+            emit_error(ctx, ERR_SEMANTIC, 248, "illegal synchronisation block size", empty_text);
+            return;
+        }
+    }
+    // Code 0 already stands for the default of 32.
+    if (size != 32) ctx.format.format_record.block_size_code = static_cast<uint8_t>(size / 16);
+}
+
+void parse_symbolic(Context& ctx) {
+    skip_blanks_continued(ctx, false);
+    const char* word = read_name(ctx, false);
+    const KeywordEntry* entry = find_keyword(word, symbolic_words, 2, true);
+    if (entry)
+        ctx.format.symbolic_display = static_cast<uint8_t>(entry->code);
+    else
+        emit_error(ctx, ERR_SYNTAX, 253, "illegal symbolics definition:", word);
+}
+
+void parse_entry(Context& ctx, int entry) {
+    if (ctx.format.entry_seen[entry] && repeat_rules[entry].number != 0) {
+        emit_error(ctx, ERR_SEMANTIC, repeat_rules[entry].number, repeat_rules[entry].message, empty_text);
+        // The first TAB entry of a section stands; the others are parsed again.
+        if (entry == TAB_ENTRY) return;
+    }
+    ctx.format.entry_seen[entry] = true;
+    switch (entry) {
+        case TAB_ENTRY: parse_tab(ctx); break;
+        case HEAD_ENTRY: parse_head(ctx); break;
+        case PODS_ENTRY: parse_pods(ctx); break;
+        case CLOCK_ENTRY: parse_clock(ctx); break;
+        case LABEL_ENTRY: parse_label(ctx); break;
+        case CLOCKSEQ_ENTRY: parse_clock_sequence(ctx); break;
+        case LOGO_ENTRY: parse_logo(ctx); break;
+        case BLOCKSIZE_ENTRY: parse_blocksize(ctx); break;
+        case SYMBOLIC_ENTRY: parse_symbolic(ctx); break;
+        default: break;
+    }
+}
+
+bool ends_section(int code) {
+    return code == LINE_EOF || code == LINE_TABLE_HEADER || code == LINE_EQU_HEADER ||
+           code == LINE_DEF_HEADER || code == LINE_START_HEADER;
+}
+
 }  // namespace
 
-// Until the FORMAT entries are compiled, the section's lines are read and
-// passed over up to the next section header.
-int parse_format_section(Context& ctx) { return skip_section_lines(ctx, LINE_FORMAT_HEADER); }
-void finish_format_section(Context&) {}
-bool read_threshold_level(Context&, int16_t&) { return false; }
+int parse_format_section(Context& ctx) {
+    for (bool& seen : ctx.format.entry_seen) seen = false;
+    for (;;) {
+        // A further FORMAT header is read as a line of this section; with
+        // nothing after its keyword it is passed over.
+        int code = next_line_code(ctx);
+        if (ends_section(code)) {
+            finish_format_section(ctx);
+            return code;
+        }
+        skip_blanks_continued(ctx, false);
+        if (at_line_end(ctx)) continue;
+
+        // A scratch name: nothing below reads another name before it is used.
+        const char* word = read_name(ctx, false);
+        const KeywordEntry* keyword = find_keyword(word, format_keywords, FORMAT_KEYWORD_COUNT, true);
+        skip_blanks_continued(ctx, true);
+        if (current_char(ctx) == ':') {
+            step_over(ctx);
+        } else {
+            emit_error(ctx, ERR_SYNTAX, 73, "missing ':'", empty_text);
+            skip_to_char(ctx, '(');
+        }
+        skip_blanks_continued(ctx, true);
+
+        if (keyword)
+            parse_entry(ctx, static_cast<int>(keyword - format_keywords));
+        else if (!lookup_label_identifier(ctx, word))
+            emit_error(ctx, ERR_SYNTAX, 49, "illegal FORMAT definition:", word);
+        // Whatever the entry left on the line is dropped by next_line_code.
+    }
+}
+
+void finish_format_section(Context& ctx) {
+    FormatState& format = ctx.format;
+    FormatRecord& record = format.format_record;
+
+    format.pods_in_use = 0;
+    for (bool used : format.pod_map)
+        if (used) format.pods_in_use += 1;
+
+    format.label_rows_in_use = 0;
+    for (const auto& row : format.channel_map) {
+        for (uint8_t byte : row) {
+            if (byte != 0xFF) {
+                format.label_rows_in_use += 1;
+                break;
+            }
+        }
+    }
+
+    if (!format.entry_seen[CLOCK_ENTRY])
+        emit_error(ctx, ERR_SEMANTIC, 51, "missing clock(s) in FORMAT section", empty_text);
+    if (!format.entry_seen[LABEL_ENTRY])
+        emit_error(ctx, ERR_SEMANTIC, 52, "missing label(s) in FORMAT section", empty_text);
+    if (!format.entry_seen[CLOCKSEQ_ENTRY])
+        emit_error(ctx, ERR_SEMANTIC, 53, "missing clock sequence(s) in FORMAT section", empty_text);
+
+    int clocks = record.clock_count < MAX_CLOCKS ? record.clock_count : MAX_CLOCKS;
+    for (int i = 0; i < clocks; ++i) {
+        if ((record.clocks[i].flags & CLOCK_REQUIRED) && !format.clock_used_in_sequence[i])
+            emit_error(ctx, ERR_SEMANTIC, 54, "required clock not used in any clock sequence:",
+                       clock_identifier(ctx, i));
+    }
+
+    if (const LabelEntry* label = parts_label(ctx)) {
+        // A part count of 0 cannot come from a LABEL entry; it is only kept
+        // out of the division.
+        if (format.part_count != 1 && format.part_count != 0 && label->channel_count % format.part_count != 0)
+            emit_error(ctx, ERR_SEMANTIC, 240, "conflicting number of channels and parts for label:", label->name);
+    } else {
+        int labels = record.label_count < MAX_LABELS ? record.label_count : MAX_LABELS;
+        for (int slot = labels - 1; slot >= 0; --slot) {
+            if (record.labels[slot].flags & LABEL_REQUIRED) {
+                record.labels[slot].marker |= 1;
+                break;
+            }
+        }
+    }
+}
+
+bool read_threshold_level(Context& ctx, int16_t& level) {
+    skip_blanks_continued(ctx, true);
+    bool negative = false;
+    char c = current_char(ctx);
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        step_over(ctx);
+    }
+    // The whole number is consumed even when it fails, so that the reader
+    // after it goes on behind it rather than inside it.
+    int whole = 0;
+    int whole_digits = 0;
+    for (c = current_char(ctx); is_ascii_digit(c); c = current_char(ctx)) {
+        if (whole_digits < 2) whole = whole * 10 + (c - '0');
+        whole_digits += 1;
+        step_over(ctx);
+    }
+    int tenths = 0;
+    int decimals = 1;
+    if (current_char(ctx) == '.') {
+        step_over(ctx);
+        decimals = 0;
+        for (c = current_char(ctx); is_ascii_digit(c); c = current_char(ctx)) {
+            if (decimals == 0) tenths = c - '0';
+            decimals += 1;
+            step_over(ctx);
+        }
+    }
+    if (decimals != 1 || whole_digits < 1 || whole_digits > 2) return false;
+    int value = whole * 10 + tenths;
+    if (negative) value = -value;
+    if (value < -30 || value > 120) return false;
+    level = static_cast<int16_t>(value);
+    return true;
+}
 
 int read_polarity(Context& ctx) {
     skip_blanks_continued(ctx, true);

@@ -120,6 +120,9 @@ struct FormatState {
     int tab_position_count = 0;
     uint8_t symbolic_display = 0;
 
+    // Entry kinds seen in the FORMAT section being parsed, by keyword position.
+    bool entry_seen[9] = {};
+
     // Channel bookkeeping of required labels.
     bool pod_map[POD_COUNT] = {};
     int pods_in_use = 0;

@@ -1,7 +1,407 @@
 #include "format/labels.h"
 
-// Stand-in until LABEL entries are compiled.
-void parse_label(Context&) {}
+#include <cstring>
+#include <string>
+
+#include "declarations/table_declarations.h"
+#include "declarations/variables.h"
+#include "driver/diagnostics.h"
+#include "format/clocks.h"
+#include "format/format_parser.h"
+#include "format/symbols.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/lists.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+
+namespace {
+
+constexpr uint16_t LABEL_START_FLAGS = 0x08FF;
+constexpr uint16_t FLAG_POSITIVE = 0x0002;
+constexpr uint16_t FLAG_TRIGGER = 0x0004;
+constexpr uint16_t FLAG_DATA_AND_TRIGGER = 0x0008;
+constexpr uint16_t FLAG_CLOCKS = 0x00F0;
+constexpr uint16_t FLAG_NO_STATE = 0x0100;
+constexpr uint16_t FLAG_NO_TIMING = 0x0200;
+constexpr uint16_t FLAG_REQUIRED = 0x0800;
+
+constexpr uint8_t RADIX_HEX = 3;
+constexpr uint8_t RADIX_SYMBOLIC = 5;
+constexpr int MAX_LABEL_CLOCKS = 4;
+
+enum Attribute {
+    ATTR_NAME,
+    ATTR_POLARITY,
+    ATTR_TIMING,
+    ATTR_REQUIRED,
+    ATTR_DISPLAY,
+    ATTR_CHANNELS,
+    ATTR_DELAYS,
+    ATTR_CLOCKS,
+    ATTR_RADIX,
+    ATTR_TYPE,
+    ATTR_PARTS,
+    ATTR_SYMBOLIC,
+    ATTR_SYMBOL,
+    ATTR_SYMBOLVIEWSIZE,
+    ATTR_COUNT
+};
+
+const KeywordEntry label_attributes[] = {
+    {"name", ATTR_NAME},         {"polarity", ATTR_POLARITY}, {"timing", ATTR_TIMING},
+    {"required", ATTR_REQUIRED}, {"display", ATTR_DISPLAY},   {"channels", ATTR_CHANNELS},
+    {"delays", ATTR_DELAYS},     {"clocks", ATTR_CLOCKS},     {"radix", ATTR_RADIX},
+    {"type", ATTR_TYPE},         {"parts", ATTR_PARTS},       {"symbolic", ATTR_SYMBOLIC},
+    {"symbol", ATTR_SYMBOL},     {"symbolviewsize", ATTR_SYMBOLVIEWSIZE},
+};
+const KeywordEntry timing_words[] = {{"none", 0}, {"trigger", 1}, {"dataandtrigger", 2}};
+const KeywordEntry yes_no_words[] = {{"yes", 0}, {"no", 1}};
+const KeywordEntry display_words[] = {{"none", 0}, {"state", 1}, {"timing", 2}, {"stateandtiming", 3}};
+const KeywordEntry radix_words[] = {{"bin", 0}, {"oct", 1}, {"dec", 2}, {"hex", 3}, {"ascii", 4}};
+const KeywordEntry type_words[] = {{"little_endian", 1}, {"little", 1}, {"big_endian", 0}, {"big", 0}};
+
+template <int N>
+int read_word(Context& ctx, const KeywordEntry (&table)[N]) {
+    return read_list_item(ctx, table, N);
+}
+
+// The message of an attribute given twice; "symbol" may repeat freely.
+struct RepeatRule {
+    int number;
+    const char* what;
+};
+const RepeatRule repeat_rules[ATTR_COUNT] = {
+    {194, "label name for"},
+    {195, "label polarity for"},
+    {196, "label timing definition for"},
+    {197, "label-required for"},
+    {198, "label display definition for"},
+    {199, "label channels for"},
+    {201, "label delay values for"},
+    {203, "label clocks for"},
+    {204, "label radix for"},
+    {236, "label type for"},
+    {241, "label parts for"},
+    {254, "label symbolic definition for"},
+    {0, nullptr},
+    {258, "label symbol viewsize for"},
+};
+
+void check_identifier(Context& ctx, const char* name) {
+    if (is_clock_identifier(ctx, name))
+        emit_error(ctx, ERR_SEMANTIC, 185, "identifier name already in use for clock:", name);
+    if (is_clock_sequence_name(ctx, name))
+        emit_error(ctx, ERR_SEMANTIC, 186, "identifier name already in use for clock sequence:", name);
+    if (find_global_variable(ctx, name) || find_constant(ctx, name))
+        emit_error(ctx, ERR_SEMANTIC, 188, "label identifier already in use:", name);
+    if (!is_free_name(name))
+        emit_error(ctx, ERR_SEMANTIC, 187, "identifier name not allowed for label:", name);
+}
+
+// Enters the identifier, committed just before, as denoting the label in
+// slot. An identifier that already denotes a label, or is an alias, is
+// refused and left as it was: handing its group to this label would take it
+// from the label it names. After error 65 there is no entry to give a slot.
+void enter_identifier(Context& ctx, const char* name, int slot) {
+    DeclarationState& decl = ctx.decl;
+    int entry = find_label_identifier(ctx, name);
+    if (entry >= 0) {
+        const LabelIdentifier& found = decl.label_identifiers[entry];
+        if (found.label_slot != -1 || found.group != entry) {
+            ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
+            emit_error(ctx, ERR_SEMANTIC, 188, "label identifier already in use:", name);
+            return;
+        }
+    } else {
+        if (!add_label_identifier(ctx, name, slot, decl.label_identifier_count)) return;
+        entry = decl.label_identifier_count - 1;
+    }
+    for (int i = 0; i < decl.label_identifier_count; ++i)
+        if (decl.label_identifiers[i].group == entry)
+            decl.label_identifiers[i].label_slot = static_cast<int16_t>(slot);
+}
+
+class LabelParser {
+public:
+    LabelParser(Context& ctx, LabelEntry& label, int slot, const std::string& identifier)
+        : ctx_(ctx), label_(label), slot_(slot), identifier_(identifier) {}
+
+    void read_attributes() {
+        for (int pass = 0;; ++pass) {
+            skip_blanks_across_lines(ctx_);
+            if (current_char(ctx_) == '}') return;
+            if (pass > 0 && !expect_char(ctx_, ',')) {
+                emit_missing(ctx_, 191, ",");
+                return;
+            }
+            int code = read_list_item(ctx_, label_attributes, ATTR_COUNT);
+            if (code < 0) {
+                emit_error(ctx_, ERR_SEMANTIC, 192, "illegal label specifier:", ctx_.lex.last_item_name);
+                return;
+            }
+            if (!expect_char(ctx_, '=')) {
+                emit_missing(ctx_, 193, "=");
+                return;
+            }
+            report_repeat(code);
+            seen_[code] = true;
+            apply(code);
+        }
+    }
+
+    void finish() {
+        FormatState& format = ctx_.format;
+        const char* id = identifier_.c_str();
+        if (!seen_[ATTR_NAME]) emit_error(ctx_, ERR_SEMANTIC, 205, "missing label name for:", id);
+        if (label_.channel_count == 0)
+            emit_error(ctx_, ERR_SEMANTIC, 206, "missing label channel numbers for:", id);
+        if (!expect_char(ctx_, '}')) emit_missing(ctx_, 207, "}");
+        bool required = (label_.flags & FLAG_REQUIRED) != 0;
+        if (format.not_required_label_seen && required)
+            emit_error(ctx_, ERR_SEMANTIC, 208, "required label not allowed after not-required label:", id);
+        if (!format.not_required_label_seen && slot_ >= MAX_REQUIRED_LABELS)
+            emit_error_fmt(ctx_, ERR_SEMANTIC, 225, "maximum number of %s (%d) exceeded", "required labels",
+                           MAX_REQUIRED_LABELS);
+        if (required && slot_ < CHANNEL_MAP_ROWS) {
+            // Right-aligned: the first channel takes the row's last byte.
+            for (int i = 0; i < label_.channel_count; ++i) {
+                int channel = label_.channels[i];
+                format.channel_map[slot_][CHANNEL_MAP_COLUMNS - 1 - i] =
+                    static_cast<uint8_t>((channel / 8) * 16 + (7 - channel % 8));
+                format.pod_map[channel / 8] = true;
+            }
+        }
+        for (int i = 0; i < label_.channel_count; ++i)
+            record_channel_delay(ctx_, label_.channels[i], label_.delays[i]);
+    }
+
+private:
+    void report_repeat(int code) {
+        if (!seen_[code] || repeat_rules[code].number == 0) return;
+        if (code == ATTR_CHANNELS && channel_list_count_ == 0) return;
+        if (code == ATTR_DELAYS && delay_list_count_ == 0) return;
+        emit_error_fmt(ctx_, ERR_SEMANTIC, repeat_rules[code].number, "%s '%s' multiple declared",
+                       repeat_rules[code].what, identifier_.c_str());
+    }
+
+    void set_flags(uint16_t set, uint16_t clear) {
+        label_.flags = static_cast<uint16_t>((label_.flags & ~clear) | set);
+    }
+
+    const char* word() const { return ctx_.lex.last_item_name; }
+
+    void apply(int code) {
+        switch (code) {
+            case ATTR_NAME: read_label_name(); break;
+            case ATTR_POLARITY:
+                if (read_polarity(ctx_) == 0)
+                    set_flags(FLAG_POSITIVE, 0);
+                else
+                    set_flags(0, FLAG_POSITIVE);
+                break;
+            case ATTR_TIMING:
+                switch (read_word(ctx_, timing_words)) {
+                    case 0: set_flags(0, FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER); break;
+                    case 1: set_flags(FLAG_TRIGGER, FLAG_DATA_AND_TRIGGER); break;
+                    case 2: set_flags(FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER, 0); break;
+                    default: emit_error(ctx_, ERR_SEMANTIC, 211, "illegal label timing definition:", word());
+                }
+                break;
+            case ATTR_REQUIRED:
+                switch (read_word(ctx_, yes_no_words)) {
+                    case 0: set_flags(FLAG_REQUIRED, 0); break;
+                    case 1:
+                        set_flags(0, FLAG_REQUIRED);
+                        ctx_.format.not_required_label_seen = true;
+                        break;
+                    default: emit_error(ctx_, ERR_SEMANTIC, 212, "illegal label required definition:", word());
+                }
+                break;
+            case ATTR_DISPLAY:
+                switch (read_word(ctx_, display_words)) {
+                    case 0: set_flags(FLAG_NO_STATE | FLAG_NO_TIMING, 0); break;
+                    case 1: set_flags(FLAG_NO_TIMING, FLAG_NO_STATE); break;
+                    case 2: set_flags(FLAG_NO_STATE, FLAG_NO_TIMING); break;
+                    case 3: set_flags(0, FLAG_NO_STATE | FLAG_NO_TIMING); break;
+                    default: emit_error(ctx_, ERR_SEMANTIC, 213, "illegal label display definition:", word());
+                }
+                break;
+            case ATTR_CHANNELS: read_channels(); break;
+            case ATTR_DELAYS: read_delays(); break;
+            case ATTR_CLOCKS: read_clocks(); break;
+            case ATTR_RADIX: {
+                int radix = read_word(ctx_, radix_words);
+                if (radix < 0) {
+                    emit_error(ctx_, ERR_SEMANTIC, 218, "illegal label radix definition:", word());
+                    break;
+                }
+                ctx_.format.label_symbol_settings[slot_].symbol_radix = static_cast<uint8_t>(radix);
+                // A "symbolic" attribute before it has already made the radix 5.
+                if (label_.print_radix == RADIX_HEX) label_.print_radix = static_cast<uint8_t>(radix);
+                break;
+            }
+            case ATTR_TYPE: {
+                int order = read_word(ctx_, type_words);
+                if (order < 0)
+                    emit_error(ctx_, ERR_SEMANTIC, 237, "illegal label type definition:", word());
+                else
+                    ctx_.format.byte_order = static_cast<int16_t>(order);
+                break;
+            }
+            case ATTR_PARTS: read_parts(); break;
+            case ATTR_SYMBOLIC:
+                switch (read_word(ctx_, yes_no_words)) {
+                    case 0: label_.print_radix = RADIX_SYMBOLIC; break;
+                    case 1: break;
+                    default: emit_error(ctx_, ERR_SEMANTIC, 255, "illegal label symbolic definition:", word());
+                }
+                break;
+            case ATTR_SYMBOL:
+                parse_symbol(ctx_, label_);
+                has_symbols_ = true;
+                break;
+            case ATTR_SYMBOLVIEWSIZE: parse_symbol_viewsize(ctx_, label_); break;
+            default: break;
+        }
+    }
+
+    void read_label_name() {
+        const char* text = read_string(ctx_, 1, NAME_LENGTH, NAME_CHARSET);
+        if (*text) {
+            step_over(ctx_);
+            if (is_label_name(ctx_, text) || clock_name_in_use(ctx_, text))
+                emit_error(ctx_, ERR_SEMANTIC, 209, "label name already in use:", text);
+            copy_trimmed(label_.name, text, NAME_LENGTH);
+        }
+        if (!*text || !*label_.name) emit_error(ctx_, ERR_SYNTAX, 210, "illegal label name", empty_text);
+    }
+
+    // Channels and delays must come in equal numbers; each list is compared
+    // with the one read last.
+    void compare_list_count(int count, int error) {
+        if (last_list_count_ > 0 && count != last_list_count_)
+            emit_error(ctx_, ERR_SYNTAX, error, "conflicting number of channels", empty_text);
+        last_list_count_ = count;
+    }
+
+    void read_channels() {
+        uint16_t channels[CHANNEL_COUNT];
+        int count = read_channel_list(ctx_, channels, CHANNEL_COUNT);
+        channel_list_count_ = count;
+        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 214, "label channels missing", empty_text);
+        if (count > MAX_LABEL_CHANNELS) {
+            emit_error_fmt(ctx_, ERR_SEMANTIC, 219, "maximum number of %s (%d) exceeded", "channels in label",
+                           MAX_LABEL_CHANNELS);
+            count = MAX_LABEL_CHANNELS;
+        }
+        std::memcpy(label_.channels, channels, sizeof channels[0] * static_cast<size_t>(count));
+        label_.channel_count = static_cast<uint16_t>(count);
+        for (int i = 0; i < count; ++i)
+            if (clock_on_channel(ctx_, channels[i]))
+                emit_error_fmt(ctx_, ERR_SEMANTIC, 215, "label channel already in use for clock: %d", channels[i]);
+        compare_list_count(count, 200);
+        if (has_symbols_) recheck_symbol_values(ctx_, label_);
+    }
+
+    void read_delays() {
+        int8_t delays[CHANNEL_COUNT];
+        int count = read_delay_list(ctx_, delays, CHANNEL_COUNT);
+        delay_list_count_ = count;
+        int stored = count < MAX_LABEL_CHANNELS ? count : MAX_LABEL_CHANNELS;
+        std::memcpy(label_.delays, delays, static_cast<size_t>(stored));
+        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 216, "label delay values missing", empty_text);
+        compare_list_count(count, 202);
+    }
+
+    void read_clocks() {
+        int16_t codes[MAX_LABEL_CLOCKS];
+        int count = read_clock_identifier_list(ctx_, codes, MAX_LABEL_CLOCKS);
+        set_flags(0, FLAG_CLOCKS);
+        if (count < 0) {
+            emit_error(ctx_, ERR_SYNTAX, 217, "clock identifier names missing", empty_text);
+            return;
+        }
+        // Clock codes are 1 to 4; anything else would reach the display bits.
+        for (int i = 0; i < count && i < MAX_LABEL_CLOCKS; ++i)
+            if (codes[i] >= 1 && codes[i] <= MAX_CLOCKS) set_flags(static_cast<uint16_t>(1u << (3 + codes[i])), 0);
+    }
+
+    void read_parts() {
+        FormatState& format = ctx_.format;
+        if (parts_label(ctx_))
+            emit_error(ctx_, ERR_SEMANTIC, 238, "label parts already in use for other label", empty_text);
+        format.part_count = read_int(ctx_);
+        if (format.part_count != 1 && format.part_count != 2 && format.part_count != 4) {
+            emit_error(ctx_, ERR_SEMANTIC, 239, "illegal number of parts defined for label:", label_.name);
+            format.part_count = 1;
+        }
+        label_.marker |= 1;
+    }
+
+    Context& ctx_;
+    LabelEntry& label_;
+    int slot_;
+    // A copy: a refused identifier has given its pool bytes back.
+    std::string identifier_;
+    bool seen_[ATTR_COUNT] = {};
+    int channel_list_count_ = 0;
+    int delay_list_count_ = 0;
+    int last_list_count_ = 0;
+    bool has_symbols_ = false;
+};
+
+}  // namespace
+
+void parse_label(Context& ctx) {
+    FormatState& format = ctx.format;
+    FormatRecord& record = format.format_record;
+
+    int slot = record.label_count;
+    if (slot >= MAX_LABELS) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 183, "maximum number of %s (%d) exceeded", "defined labels", MAX_LABELS);
+        slot = MAX_LABELS - 1;
+    }
+    if (record.clock_count == 0)
+        emit_error(ctx, ERR_SEMANTIC, 184, "label defined before clock", empty_text);
+
+    // The dispatcher has skipped the blanks already; direct callers may not.
+    skip_blanks(ctx);
+    const char* name = read_name(ctx, true);
+    const std::string identifier = name;
+    // Without an identifier (error 99) nothing is entered: the empty name
+    // was not committed and would be overwritten by the next text.
+    if (!identifier.empty()) {
+        check_identifier(ctx, name);
+        enter_identifier(ctx, name, slot);
+    }
+    if (record.label_count < MAX_LABELS) record.label_count += 1;
+
+    if (!expect_char(ctx, '=')) {
+        emit_missing(ctx, 189, "=");
+        return;
+    }
+    if (!expect_char(ctx, '{')) {
+        emit_missing(ctx, 190, "{");
+        return;
+    }
+
+    LabelEntry& label = record.labels[slot];
+    label.name[0] = '\0';
+    label.flags = LABEL_START_FLAGS;
+    label.channel_count = 0;
+    label.reserved = 0;
+    label.print_radix = RADIX_HEX;
+    label.reserved2 = 0;
+    label.reserved3 = 0;
+    label.marker = 0;
+    format.label_symbol_settings[slot].symbol_radix = RADIX_HEX;
+    format.label_symbol_settings[slot].view_size = 0;
+
+    LabelParser parser(ctx, label, slot, identifier);
+    parser.read_attributes();
+    parser.finish();
+}
 
 int label_slot_of(const Context& ctx, const LabelEntry* label) {
     const FormatRecord& record = ctx.format.format_record;

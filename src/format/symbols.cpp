@@ -1,6 +1,130 @@
 #include "format/symbols.h"
 
-// Stand-ins until label symbols are compiled.
-void parse_symbol(Context&, const LabelEntry&) {}
-void parse_symbol_viewsize(Context&, const LabelEntry&) {}
-void recheck_symbol_values(Context&, const LabelEntry&) {}
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "format/labels.h"
+#include "lexer/bit_patterns.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+
+namespace {
+
+constexpr int SYMBOL_NAME_LENGTH = 32;
+constexpr int MAX_VIEW_SIZE = 32;
+
+const KeywordEntry view_size_words[] = {{"MAX", 0}, {"MAXIMUM", 0}, {"UNIQ", 128}, {"UNIQUE", 128}};
+constexpr int view_size_word_count = 4;
+
+// The label's values are this many bits wide; a label without channels yet
+// takes all 32.
+int label_width(const LabelEntry& label) { return label.channel_count ? label.channel_count : 32; }
+
+}  // namespace
+
+void parse_symbol(Context& ctx, const LabelEntry& label) {
+    FormatState& format = ctx.format;
+    int position;
+    if (format.symbol_count >= MAX_SYMBOLS) {
+        if (!format.symbol_count_reported)
+            emit_error_fmt(ctx, ERR_SEMANTIC, 269, "maximum number of %s (%d) exceeded", "symbols", MAX_SYMBOLS);
+        format.symbol_count_reported = true;
+        position = MAX_SYMBOLS - 1;
+    } else {
+        position = format.symbol_count++;
+    }
+    SymbolEntry& symbol = format.symbols[position];
+    symbol.label_slot = static_cast<uint16_t>(label_slot_of(ctx, &label));
+
+    if (!expect_char(ctx, '{')) {
+        emit_missing(ctx, 260, "{");
+        return;
+    }
+
+    if (format.symbol_names_next + SYMBOL_NAME_LENGTH >= SYMBOL_NAMES_SIZE) {
+        if (!format.symbol_names_reported)
+            emit_error_fmt(ctx, ERR_SEMANTIC, 270, "maximum number of %s (%d) exceeded", "symbol name bytes",
+                           SYMBOL_NAMES_LIMIT);
+        format.symbol_names_reported = true;
+        format.symbol_names_next = SYMBOL_NAMES_LIMIT;
+    }
+    char* name = format.symbol_names + format.symbol_names_next;
+    symbol.name = name;
+    // Only names placed at the rescue offset after error 270 lack room for 32
+    // characters and the zero byte; they are cut to what fits.
+    int room = SYMBOL_NAMES_SIZE - format.symbol_names_next - 1;
+    int length_limit = room < SYMBOL_NAME_LENGTH ? room : SYMBOL_NAME_LENGTH;
+    name[0] = '\0';
+    const char* text = read_string(ctx, 1, SYMBOL_NAME_LENGTH, NAME_CHARSET);
+    if (*text) {
+        step_over(ctx);
+        copy_trimmed(name, text, length_limit);
+    }
+    // A name of blanks only is as illegal as an empty one.
+    if (!*name) emit_error(ctx, ERR_SYNTAX, 262, "illegal symbol name", empty_text);
+    format.symbol_names_next += static_cast<int>(std::strlen(name)) + 1;
+
+    if (!expect_char(ctx, ',')) emit_missing(ctx, 261, ",");
+
+    int width = label_width(label);
+    read_bit_pattern(ctx, width, symbol.first_mask, symbol.first_value);
+    skip_blanks_across_lines(ctx);
+    char c = current_char(ctx);
+    if (c == '}') {
+        symbol.second_value = symbol.first_value;
+        symbol.second_mask = symbol.first_mask;
+        symbol.has_second_value = 0;
+    } else if (c == ',') {
+        step_over(ctx);
+        read_bit_pattern(ctx, width, symbol.second_mask, symbol.second_value);
+        symbol.has_second_value = 1;
+    } else {
+        emit_error(ctx, ERR_SYNTAX, 81, "illegal end of bitpattern", empty_text);
+        skip_to_char(ctx, '}');
+        return;
+    }
+    // The closing brace, taken unseen.
+    skip_blanks_across_lines(ctx);
+    step_over(ctx);
+}
+
+void parse_symbol_viewsize(Context& ctx, const LabelEntry& label) {
+    skip_blanks_across_lines(ctx);
+    int size;
+    if (is_ascii_letter(current_char(ctx))) {
+        const char* word = read_name(ctx, false);
+        const KeywordEntry* entry = find_keyword(word, view_size_words, view_size_word_count, true);
+        if (entry) {
+            size = entry->code;
+        } else {
+            emit_error(ctx, ERR_SEMANTIC, 266, "illegal symbol viewsize:", word);
+            size = 0;
+        }
+    } else {
+        size = read_int(ctx);
+        if (size < 1 || size > MAX_VIEW_SIZE) {
+            emit_error_fmt(ctx, ERR_SEMANTIC, 257, "illegal variable symbol viewsize (1..%d)", MAX_VIEW_SIZE);
+            size = 0;
+        }
+    }
+    int slot = label_slot_of(ctx, &label);
+    if (slot >= 0) ctx.format.label_symbol_settings[slot].view_size = static_cast<uint16_t>(size);
+}
+
+void recheck_symbol_values(Context& ctx, const LabelEntry& label) {
+    int width = label.channel_count;
+    if (width >= 32) return;
+    const FormatState& format = ctx.format;
+    uint16_t slot = static_cast<uint16_t>(label_slot_of(ctx, &label));
+    uint32_t too_big = ~((1u << width) - 1);
+    int last = format.symbol_count < MAX_SYMBOLS ? format.symbol_count : MAX_SYMBOLS;
+    for (int i = last - 1; i >= 0 && format.symbols[i].label_slot == slot; --i) {
+        const SymbolEntry& symbol = format.symbols[i];
+        if (symbol.first_value & too_big)
+            emit_error(ctx, ERR_SEMANTIC, 267, "symbol first value too big:", symbol.name);
+        if (symbol.has_second_value && (symbol.second_value & too_big))
+            emit_error(ctx, ERR_SEMANTIC, 268, "symbol second value too big:", symbol.name);
+    }
+}

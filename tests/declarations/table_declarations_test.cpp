@@ -191,9 +191,9 @@ TEST(EquRuns, NamedTableBeforeStartEndsTheRun) {
 
 TEST(EquRuns, UndefinedLabelReportedAtStart) {
     test_support::TempDir dir;
-    auto r = test_support::compile_text(dir, "%%EQU\nop: opc\n%%FORMAT\n%%START\n!NEXT!\n");
+    auto r = test_support::compile_text(dir, "%%EQU\nop: opc\n" + test_support::minimal_format + "%%START\n!NEXT!\n");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("prog.dsc(4): error 13: missing definition for label: op\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("prog.dsc(7): error 13: missing definition for label: op\n"), std::string::npos) << r.out;
 }
 
 TEST(EquRuns, DeclaredTableHeaderOpensTheTable) {
@@ -201,7 +201,7 @@ TEST(EquRuns, DeclaredTableHeaderOpensTheTable) {
     auto r = test_support::compile_text(dir, "%%EQU\nLT: ops\n" + test_support::minimal_description +
                                                  "%%ops\n%%START\n%%undeclared\n");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("prog.dsc(8): error 19: undeclared table name: undeclared\n"), std::string::npos)
+    EXPECT_NE(r.out.find("prog.dsc(11): error 19: undeclared table name: undeclared\n"), std::string::npos)
         << r.out;
 }
 

@@ -110,38 +110,38 @@ TEST(Sections, EmptyFileShowsLineOne) {
 
 TEST(Sections, SeveralStartLinesGiveError271Once) {
     TempDir dir;
-    RunResult r = compile_text(dir, "%%FORMAT\n%%START\n!NEXT!\n!NEXT!\n!PREV!\n");
+    RunResult r = compile_text(dir, minimal_format + "%%START\n!NEXT!\n!NEXT!\n!PREV!\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(after_banner(r.out),
-              "\n\nprog.dsc(4): error 271: multiple command chains in START table\n");
+              "\n\nprog.dsc(7): error 271: multiple command chains in START table\n");
 }
 
 TEST(Sections, SecondStartHeader) {
     TempDir dir;
-    RunResult r = compile_text(dir, "%%FORMAT\n%%START\n!NEXT!\n%%START\n");
-    EXPECT_EQ(after_banner(r.out), "\n\nprog.dsc(4): error 5: START table multiple defined\n");
+    RunResult r = compile_text(dir, minimal_format + "%%START\n!NEXT!\n%%START\n");
+    EXPECT_EQ(after_banner(r.out), "\n\nprog.dsc(7): error 5: START table multiple defined\n");
 }
 
 TEST(Sections, UnexpectedLineKeepsItsNewline) {
     TempDir dir;
-    RunResult r = compile_text(dir, "%%FORMAT\n%%START\n!NEXT!\n   stray words\n");
+    RunResult r = compile_text(dir, minimal_format + "%%START\n!NEXT!\n   stray words\n");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(after_banner(r.out), "\n\nprog.dsc(4): error 9: unexpected input line: stray words\n\n");
+    EXPECT_EQ(after_banner(r.out), "\n\nprog.dsc(7): error 9: unexpected input line: stray words\n\n");
 }
 
 TEST(Sections, FiftyErrorsRunToTheEndAndTheFiftyFirstIsFatal) {
     TempDir dir;
-    std::string body = "%%FORMAT\n%%START\n!NEXT!\n";
+    std::string body = minimal_format + "%%START\n!NEXT!\n";
     for (int i = 0; i < 50; ++i) body += "x\n";
     RunResult r = compile_text(dir, body);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.find("fatal"), std::string::npos);
-    EXPECT_NE(r.out.find("prog.dsc(53): error 9: unexpected input line: x\n"), std::string::npos);
+    EXPECT_NE(r.out.find("prog.dsc(56): error 9: unexpected input line: x\n"), std::string::npos);
 
     RunResult fatal = compile_text(dir, body + "y\nz\n");
     EXPECT_EQ(fatal.code, 1);
-    std::string tail = "prog.dsc(53): error 9: unexpected input line: x\n\n"
-                       "prog.dsc(54): fatal error: error count exeeds 50; program terminated\n";
+    std::string tail = "prog.dsc(56): error 9: unexpected input line: x\n\n"
+                       "prog.dsc(57): fatal error: error count exeeds 50; program terminated\n";
     ASSERT_GE(fatal.out.size(), tail.size());
     EXPECT_EQ(fatal.out.substr(fatal.out.size() - tail.size()), tail);
     EXPECT_FALSE(file_exists(dir.file("prog.dis")));

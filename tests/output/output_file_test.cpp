@@ -135,7 +135,7 @@ TEST_F(Output, ImageExtendsAShortTemplate) {
 TEST_F(Output, MissingTemplate) {
     RunResult r = run();
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("prog.dsc(4): error 2: cannot read file: " + dir.file("template.nop") + "\n"),
+    EXPECT_NE(r.out.find("prog.dsc(7): error 2: cannot read file: " + dir.file("template.nop") + "\n"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(file_exists(dir.file("prog.dis")));
