@@ -52,7 +52,7 @@ struct ClockEntry {
     uint16_t edge = 0;  // 1 rising, 2 falling, 3 any, 0 not given
     uint16_t qualifier_count = 0;
     uint16_t qualifiers[MAX_QUALIFIERS] = {};
-    int16_t merge_clock = -1;
+    int16_t merge_clock = 0;  // -1 once the entry starts: none
 };
 
 struct LabelEntry {

@@ -1,9 +1,17 @@
-// Plain data of the disassembler file output.
+// Plain data of the disassembler file output: the output stream, the
+// running image offset and the offsets recorded while the image is written.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "declarations/declaration_tables.h"
+#include "format/format_tables.h"
+#include "tables/table_tables.h"
+
+constexpr uint32_t TABLE_SPACE = 32768;
+constexpr uint32_t TABLE_SPACE_START = 5668;  // behind the header and the format record
 
 struct OutputState {
     std::string template_path;
@@ -11,4 +19,29 @@ struct OutputState {
     uint32_t image_start = 0;
     uint32_t logo_base = 0;
     uint32_t image_offset = 0;
+
+    // Section offsets for the header.
+    uint16_t lookup_directory_offset = 0;
+    uint16_t index_directory_offset = 0;
+    uint16_t value_table_offset = 0;
+    uint16_t pattern_records_offset = 0;
+    uint16_t local_records_offset = 0;
+    uint16_t clock_sequences_offset = 0;
+    uint16_t command_chains_offset = 0;
+    uint16_t parts_block_offset = 0;
+    uint16_t tab_positions_offset = 0;
+    uint16_t label_directory_offset = 0;
+
+    // Format sections.
+    uint16_t symbol_name_offsets[MAX_SYMBOLS] = {};
+    uint16_t symbol_table_offsets[MAX_LABELS] = {};
+
+    // Table sections, indexed by number; every chain takes at least one word.
+    uint16_t chain_offsets[COMMAND_ARRAY_SIZE + 1] = {};
+    uint16_t relational_offsets[RELATIONAL_SLOTS] = {};
+    uint16_t pattern_condition_offsets[PATTERN_WORD_SLOTS + 1] = {};
+    uint16_t local_expression_offsets[LOCAL_WORD_SLOTS + 1] = {};
+    uint16_t lookup_body_offsets[MAX_TABLES_PER_KIND] = {};
+    bool lookup_defined[MAX_TABLES_PER_KIND] = {};
+    uint16_t index_body_offsets[MAX_TABLES_PER_KIND] = {};
 };

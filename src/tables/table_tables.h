@@ -83,6 +83,7 @@ struct TableState {
     int value_line_count = 1;
     uint16_t index_table_start[MAX_INDEX_TABLES] = {};
     bool first_table_opened = false;
+    int last_lookup_header_slot = 0;  // header slot of the lookup table opened last
 
     // Table lines of the current table still waiting for a command chain.
     int pending_lines = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "test_support.h"
@@ -7,6 +8,12 @@
 using namespace test_support;
 
 namespace {
+
+// Nothing but the closing line and the table-space report after the banner.
+bool written_quietly(const std::string& out) {
+    static const std::regex quiet("\nCreating disassembler file\nUsed [0-9]+% of maximum table space\\.\n");
+    return std::regex_match(after_banner(out), quiet);
+}
 
 TEST(Names, InputAndOutputNames) {
     struct Case {
@@ -75,7 +82,7 @@ TEST(Sections, MinimalDescriptionWritesTheFile) {
     TempDir dir;
     RunResult r = compile_text(dir, minimal_description);
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(after_banner(r.out), "\nCreating disassembler file\n");
+    EXPECT_TRUE(written_quietly(r.out)) << r.out;
     EXPECT_TRUE(file_exists(dir.file("prog.dis")));
 }
 
@@ -85,7 +92,7 @@ TEST(Sections, TextBeforeTheFirstHeaderIsIgnored) {
     // swallowed and the later one is not a second START table.
     RunResult r = compile_text(dir, "some notes\n(a) !x!\n  \\\n%%START\n!NEXT!\n" + minimal_description);
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(after_banner(r.out), "\nCreating disassembler file\n");
+    EXPECT_TRUE(written_quietly(r.out)) << r.out;
 }
 
 TEST(Sections, OnlyCommentsReportsBothMissingSections) {

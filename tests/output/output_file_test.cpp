@@ -97,7 +97,7 @@ struct Output : ::testing::Test {
 TEST_F(Output, ImageFollowsTheMarkerAndTemplateBytesBehindItStay) {
     std::string t = std::string("HEAD<%SID%>p") + std::string(39, 'g') + std::string(38, 'f');
     t += std::string("R") + '\0' + '\0';
-    t += "pad%<CTID>%ZZ" + std::string(500, 'Q');
+    t += "pad%<CTID>%ZZ" + std::string(10000, 'Q');
     put_template(t);
     RunResult r = run();
     ASSERT_EQ(r.code, 0) << r.out;
@@ -117,7 +117,7 @@ TEST_F(Output, ImageFollowsTheMarkerAndTemplateBytesBehindItStay) {
     unsigned size = (static_cast<unsigned char>(dis[image_start]) << 8) |
                     static_cast<unsigned char>(dis[image_start + 1]);
     ASSERT_LT(image_start + size + 1, dis.size());
-    EXPECT_EQ(dis.substr(image_start + size + 1), std::string(500 - size - 1, 'Q'));
+    EXPECT_EQ(dis.substr(image_start + size + 1), std::string(10000 - size - 1, 'Q'));
 }
 
 TEST_F(Output, ImageExtendsAShortTemplate) {
