@@ -1,11 +1,356 @@
 #include "tables/command_chains.h"
 
-// Stand-ins until command chains are compiled.
-void compile_command_chain(Context&) {}
-void add_command(Context&, uint16_t) {}
-int find_equal_chain(const Context&, int) { return 0; }
-void compile_print_string(Context&) {}
-void check_print_formats(Context&, char*) {}
-bool resolve_symbol_format(Context&, char*) { return false; }
-void compile_global_commands(Context&) {}
-void compile_call_operand(Context&) {}
+#include <cstdio>
+#include <cstring>
+
+#include "declarations/table_declarations.h"
+#include "declarations/variables.h"
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/command_keywords.h"
+#include "tables/conditions.h"
+#include "tables/entries.h"
+
+namespace {
+
+constexpr uint16_t GOTO_CODE = 46;
+constexpr uint16_t GOTOPART_CODE = 45;
+
+// Type words of call operands.
+constexpr uint16_t OPERAND_CONSTANT = 0x10;
+constexpr uint16_t OPERAND_VARIABLE = 0x40;
+
+constexpr int MAX_CALL_CONSTANT = 255;
+constexpr int MAX_LOCAL_NUMBER = 9;
+
+bool is_name_char(char c) { return is_ascii_alnum(c) || c == '_'; }
+
+void report_missing(Context& ctx, int number, const char* what, const char* where) {
+    emit_error_fmt(ctx, ERR_SYNTAX, number, "missing '%s' %s", what, where);
+}
+
+void report_limit(Context& ctx, int number, const char* what, int limit) {
+    emit_error_fmt(ctx, ERR_SEMANTIC, number, "maximum number of %s (%d) exceeded", what, limit);
+}
+
+// The bracketed operand of GOTO, GOTOPART and W: the brackets must stand
+// right at the keyword and the operand.
+void compile_goto_operand(Context& ctx) {
+    if (current_char(ctx) == '[')
+        step_over(ctx);
+    else
+        report_missing(ctx, 16, "[", "in GOTO command");
+    compile_call_operand(ctx);
+    char closer = current_char(ctx);
+    step_over(ctx);
+    if (closer != ']') report_missing(ctx, 18, "]", "in GOTO command");
+}
+
+// The bracketed operand of an index-table or value-table call; blanks may
+// stand before the closing bracket, and a character in its place is left
+// for the chain.
+void compile_table_operand(Context& ctx, int open_error, int close_error, const char* where) {
+    if (current_char(ctx) == '[')
+        step_over(ctx);
+    else
+        report_missing(ctx, open_error, "[", where);
+    compile_call_operand(ctx);
+    skip_blanks_continued(ctx, true);
+    if (current_char(ctx) == ']')
+        step_over(ctx);
+    else
+        report_missing(ctx, close_error, "]", where);
+}
+
+}  // namespace
+
+void compile_command_chain(Context& ctx) {
+    TableState& t = ctx.tables;
+    int start = t.command_count;
+    ctx.lex.opener_line = ctx.lex.line_number;
+
+    for (;;) {
+        skip_blanks_continued(ctx, true);
+        char c = current_char(ctx);
+        if (c == '\0') {
+            // The chain stays unfinished: no end word, no number, no entry.
+            report_missing(ctx, 15, "!' or '\\", "for next line");
+            return;
+        }
+        if (c == '!') break;
+        if (c == '"') {
+            compile_print_string(ctx);
+            continue;
+        }
+        if (c == '{') {
+            compile_global_commands(ctx);
+            continue;
+        }
+        // Only the capital W stands alone for GOTO; a W that begins a longer
+        // name is that name.
+        if (c == 'W' && !is_name_char(char_after(ctx))) {
+            step_over(ctx);
+            add_command(ctx, GOTO_CODE);
+            compile_goto_operand(ctx);
+            continue;
+        }
+
+        const char* name = read_name(ctx, false);
+        const KeywordEntry* table =
+            find_keyword(name, ctx.decl.table_names, ctx.decl.table_name_count, false);
+        if (table) {
+            uint16_t code = static_cast<uint16_t>(table->code);
+            add_command(ctx, code);
+            int kind = code & TABLE_KIND_MASK;
+            if (kind == INDEX_TABLE_BASE)
+                compile_table_operand(ctx, 20, 22, "after index table name");
+            else if (kind == VALUE_TABLE_CODE)
+                compile_table_operand(ctx, 24, 25, "after value table name");
+            continue;
+        }
+        const KeywordEntry* command =
+            find_keyword(name, command_keywords, command_keyword_count, true);
+        if (command) {
+            uint16_t code = static_cast<uint16_t>(command->code);
+            add_command(ctx, code);
+            if (code == GOTO_CODE || code == GOTOPART_CODE) compile_goto_operand(ctx);
+            continue;
+        }
+        emit_error(ctx, ERR_SEMANTIC, 19, "undeclared table name:", name);
+        return;
+    }
+
+    add_command(ctx, CHAIN_END);
+    int number = find_equal_chain(ctx, start);
+    if (number != 0)
+        t.command_count = start;
+    else
+        number = t.next_chain_number++;
+    complete_entry(ctx, number);
+
+    if (ctx.lex.text_pool_next > TEXT_POOL_LIMIT) report_text_pool_full(ctx);
+
+    step_over(ctx);  // the closing '!'
+    skip_blanks(ctx);
+    if (!at_line_end(ctx)) emit_warning(ctx, 2, "symbol(s) after command chain ignored");
+}
+
+void add_command(Context& ctx, uint16_t word) {
+    TableState& t = ctx.tables;
+    if (t.command_count >= COMMAND_ARRAY_SIZE) {
+        if (!t.command_limit_reported) {
+            t.command_limit_reported = true;
+            report_limit(ctx, 31, "commands", COMMAND_ARRAY_SIZE - 1);
+        }
+        t.command_array[COMMAND_ARRAY_SIZE - 1] = word;
+        t.command_count = COMMAND_ARRAY_SIZE;
+        return;
+    }
+    t.command_array[t.command_count++] = word;
+}
+
+int find_equal_chain(const Context& ctx, int start) {
+    const TableState& t = ctx.tables;
+    const uint16_t* words = t.command_array;
+    // The new chain is start..end-1. Once the array overflowed it may be
+    // empty (start at the array's end); it then equals nothing.
+    int end = t.command_count < COMMAND_ARRAY_SIZE ? t.command_count : COMMAND_ARRAY_SIZE;
+    int number = 1;
+    int pos = 1;
+    while (pos < start && pos < COMMAND_ARRAY_SIZE) {
+        // An unfinished chain has no end word; its words run on into the
+        // next chain, which the comparison then sees as one.
+        for (int i = pos, j = start; i < COMMAND_ARRAY_SIZE && j < end && words[i] == words[j];
+             ++i, ++j) {
+            if (words[i] == CHAIN_END) return number;
+        }
+        while (pos < COMMAND_ARRAY_SIZE && words[pos] != CHAIN_END) ++pos;
+        ++pos;
+        ++number;
+    }
+    return 0;
+}
+
+void compile_print_string(Context& ctx) {
+    LexerState& lex = ctx.lex;
+    TableState& t = ctx.tables;
+    const char* read = read_string(ctx, 0, 0, TEXT_CHARSET);
+    add_command(ctx, PRINT_STRING_CODE);
+
+    // Only a missing opening quote gives a text outside the pool.
+    bool pooled = read >= lex.text_pool && read < lex.text_pool + TEXT_POOL_SIZE;
+    int text_start = pooled ? static_cast<int>(read - lex.text_pool) : -1;
+    if (pooled) check_print_formats(ctx, lex.text_pool + text_start);
+
+    int slot = find_text_index(read, t.print_strings, t.print_string_count);
+    if (slot != 0) {
+        // A string cut at the pool's end has already moved the fill level
+        // back; never move it forward here.
+        if (pooled && text_start < lex.text_pool_next) lex.text_pool_next = text_start;
+        add_command(ctx, static_cast<uint16_t>(slot));
+    } else {
+        slot = t.print_string_count;
+        if (slot >= PRINT_STRING_SLOTS) {
+            report_limit(ctx, 33, "print strings", PRINT_STRING_SLOTS - 1);
+            slot = PRINT_STRING_SLOTS - 1;
+        } else {
+            t.print_string_count += 1;
+        }
+        t.print_strings[slot] = read;
+        add_command(ctx, static_cast<uint16_t>(slot));
+    }
+
+    // After an unclosed string the cursor is on the next line's first
+    // character, which belongs to that line.
+    if (current_char(ctx) == '"') step_over(ctx);
+}
+
+void check_print_formats(Context& ctx, char* text) {
+    for (char* p = text; *p != '\0'; ++p) {
+        if (*p != '%') continue;
+        if (p[1] == '<') {
+            // Rewritten or not, the scan goes on behind the '%'.
+            resolve_symbol_format(ctx, p + 1);
+            continue;
+        }
+        char* q = p + 1;
+        int width_digits = 0;
+        for (;; ++q) {
+            char c = *q;
+            if ((c >= '1' && c <= '9') || (c == '0' && width_digits > 0)) {
+                width_digits += 1;
+                if (width_digits == 3) {
+                    emit_error(ctx, ERR_SYNTAX, 251, "illegal print format:", p);
+                    break;
+                }
+                continue;
+            }
+            if (c == '0') continue;  // a leading zero
+            if (c != '\0' && std::strchr("bcdox", c) != nullptr) break;
+            // "%%" must stand right behind the first '%': "%0%" is no "%%".
+            if (c == '%' && q == p + 1) break;
+            emit_error(ctx, ERR_SEMANTIC, 251, "illegal print format:", p);
+            break;
+        }
+        if (*q == '\0') break;
+        p = q;
+    }
+}
+
+bool resolve_symbol_format(Context& ctx, char* position) {
+    char* close = std::strchr(position + 1, '>');
+    bool well_formed = false;
+    if (close) {
+        const char* q = close + 1;
+        bool precision_ok = true;
+        if (*q == '.') {
+            ++q;
+            if (is_ascii_digit(*q)) {
+                ++q;
+                if (is_ascii_digit(*q)) ++q;
+            } else {
+                precision_ok = false;
+            }
+        }
+        well_formed = precision_ok && *q == 's';
+    }
+
+    int label = -1;
+    if (well_formed) {
+        // The name is looked up in place, cut off at its '>' for the moment.
+        *close = '\0';
+        const LabelIdentifier* identifier = lookup_label_identifier(ctx, position + 1);
+        *close = '>';
+        if (identifier && identifier->label_slot >= 0) label = identifier->label_slot;
+    }
+    if (label < 0) {
+        emit_error(ctx, ERR_SEMANTIC, 250, "illegal symbol print format:", position - 1);
+        return false;
+    }
+
+    char digits[12];
+    int n = std::snprintf(digits, sizeof digits, "%d", label);
+    std::memcpy(position, digits, static_cast<size_t>(n));
+    std::memmove(position + n, close + 1, std::strlen(close + 1) + 1);
+    return true;
+}
+
+void compile_global_commands(Context& ctx) {
+    TableState& t = ctx.tables;
+    int start = t.condition_bytes_used;
+    add_command(ctx, GLOBAL_COMMANDS_CODE);
+    do {
+        step_over(ctx);  // the '{' or the ';'
+        skip_blanks_continued(ctx, true);
+        compile_operation(ctx);
+        if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
+            report_limit(ctx, 43, "relational conditions bytes", CONDITION_BYTES_LIMIT);
+            t.condition_bytes_used = CONDITION_BYTES_LIMIT;
+            // A block that began beyond the cut begins at the cut now, so
+            // that its slot never points behind its own ending byte.
+            if (start > t.condition_bytes_used) start = t.condition_bytes_used;
+        }
+    } while (current_char(ctx) == ';');
+    t.condition_bytes[t.condition_bytes_used++] = 0;
+
+    char closer = current_char(ctx);
+    step_over(ctx);
+    if (closer != '}') emit_missing(ctx, 14, "}");
+
+    int slot = find_equal_item_string(ctx, start, t.global_commands, t.global_command_count);
+    if (slot != 0) {
+        add_command(ctx, static_cast<uint16_t>(slot));
+        t.condition_bytes_used = start;
+        return;
+    }
+    slot = t.global_command_count;
+    if (slot >= GLOBAL_COMMAND_SLOTS) {
+        if (!t.global_command_limit_reported) {
+            t.global_command_limit_reported = true;
+            report_limit(ctx, 34, "global variable commands", GLOBAL_COMMAND_SLOTS - 1);
+        }
+        slot = GLOBAL_COMMAND_SLOTS - 1;
+    } else {
+        t.global_command_count += 1;
+    }
+    t.global_commands[slot] = start;
+    add_command(ctx, static_cast<uint16_t>(slot));
+}
+
+void compile_call_operand(Context& ctx) {
+    uint16_t type = OPERAND_CONSTANT;
+    uint32_t value = 0;
+    char c = current_char(ctx);
+    if (c == '$') {
+        step_over(ctx);
+        uint32_t n = read_unsigned(ctx);
+        if (n == 0 || n > MAX_LOCAL_NUMBER)
+            emit_error_fmt(ctx, ERR_SYNTAX, 233, "illegal local variable: $%d", static_cast<int>(n));
+        else if (static_cast<int>(n) > ctx.tables.group_local_count)
+            emit_warning(ctx, 3, "[$%d] is not defined in condition", static_cast<int>(n));
+        type = OPERAND_VARIABLE;
+        value = (LOCAL_VARIABLE_BASE + n) & 0xFF;
+    } else if (is_ascii_digit(c)) {
+        value = read_unsigned(ctx);
+    } else {
+        const char* name = read_name(ctx, false);
+        if (const Constant* constant = find_constant(ctx, name)) {
+            value = static_cast<uint32_t>(static_cast<int32_t>(constant->value));
+        } else if (const GlobalVariable* variable = find_global_variable(ctx, name)) {
+            type = OPERAND_VARIABLE;
+            value = variable->code;
+        } else {
+            emit_error(ctx, ERR_SEMANTIC, 21, "undefined variable or number", name);
+        }
+    }
+    // Negative defines are above the limit as unsigned values too.
+    if (type == OPERAND_CONSTANT && value > MAX_CALL_CONSTANT) {
+        emit_error(ctx, ERR_SEMANTIC, 70, "number too big", empty_text);
+        value = MAX_CALL_CONSTANT;
+    }
+    add_command(ctx, type);
+    add_command(ctx, static_cast<uint16_t>(value));
+}

@@ -1,10 +1,210 @@
 #include "tables/conditions.h"
 
-// Stand-ins until relational conditions are compiled.
-int item_length(uint8_t) { return 0; }
-int value_size_type(int32_t, int t1, int, int) { return t1; }
-void append_condition_byte(Context&, uint8_t) {}
-void put_value_bytes(Context&, int32_t, int, uint8_t) {}
-void compile_relational_condition(Context&, int) {}
-void compile_relational_operand(Context&, int, int) {}
-int find_equal_item_string(const Context&, int, const int*, int) { return 0; }
+#include "declarations/variables.h"
+#include "driver/diagnostics.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/entries.h"
+#include "tables/patterns.h"
+
+namespace {
+
+constexpr int OP_EQUAL = 10;
+constexpr int OP_NOT_EQUAL = 11;
+constexpr int OP_GREATER = 12;
+constexpr int OP_LESS = 13;
+constexpr int OP_GREATER_EQUAL = 14;
+constexpr int OP_LESS_EQUAL = 15;
+
+// Codes from 0xF8 on are the predefined operands TELL and TELLPART, which
+// have no bit pattern of their own.
+constexpr int PREDEFINED_OPERANDS = 0xF8;
+
+// Lengths by high nibble; the item's first byte counts.
+constexpr int ITEM_LENGTH[16] = {0, 3, 4, 6, 3, 4, 5, 7, 4, 0, 0, 0, 0, 0, 0, 0};
+
+int radix_of(char letter) {
+    switch (letter) {
+        case 'b': case 'B': return 2;
+        case 'o': case 'O': return 8;
+        case 'x': case 'X': return 16;
+        default: return 0;
+    }
+}
+
+// The operand number of the bit-pattern tables for an operand code.
+int pattern_operand_number(int code) {
+    if (code == STATIC_CHAR_CODE) return STATIC_CHAR_OPERAND;
+    // Labels only come here through a direct call; they keep their own number
+    // rather than being taken for a variable.
+    if (code < 16) return code;
+    return 16 + (code & 0x1F);
+}
+
+void skip_to_condition_end(Context& ctx) { skip_to_char(ctx, ')'); }
+
+}  // namespace
+
+int item_length(uint8_t first_byte) { return ITEM_LENGTH[first_byte >> 4]; }
+
+int value_size_type(int32_t value, int t1, int t2, int t3) {
+    if (value >= 0 && value <= 255) return t1;
+    if (value >= 256 && value <= 65535) return t2;
+    return t3;
+}
+
+void append_condition_byte(Context& ctx, uint8_t byte) {
+    TableState& t = ctx.tables;
+    // The callers cut the store back to its limit after every item, so this
+    // only guards the array should one of them not.
+    if (t.condition_bytes_used >= CONDITION_BYTES_SIZE) return;
+    t.condition_bytes[t.condition_bytes_used++] = byte;
+}
+
+void put_value_bytes(Context& ctx, int32_t value, int type, uint8_t second_operand) {
+    uint32_t u = static_cast<uint32_t>(value);
+    switch (type) {
+        case 1:
+            append_condition_byte(ctx, static_cast<uint8_t>(u));
+            break;
+        case 2:
+            append_condition_byte(ctx, static_cast<uint8_t>(u >> 8));
+            append_condition_byte(ctx, static_cast<uint8_t>(u));
+            break;
+        case 3:
+            for (int shift = 24; shift >= 0; shift -= 8)
+                append_condition_byte(ctx, static_cast<uint8_t>(u >> shift));
+            break;
+        case 4:
+            append_condition_byte(ctx, second_operand);
+            break;
+        default:
+            break;
+    }
+}
+
+void compile_relational_condition(Context& ctx, int operand_code) {
+    int op = 0;
+    // Set when the look at the right side had to follow a backslash onto the
+    // next line: the operator is gone from the buffer and the cursor already
+    // stands past it and its blanks.
+    bool past_operator = false;
+    switch (current_char(ctx)) {
+        case '!':
+            op = OP_NOT_EQUAL;
+            if (char_after(ctx) != '=') emit_warning(ctx, 8, "'=' after '!' assumed");
+            step_over(ctx);  // onto the character taken as '='
+            break;
+        case '<':
+            op = char_after(ctx) == '=' ? OP_LESS_EQUAL : OP_LESS;
+            if (op == OP_LESS_EQUAL) step_over(ctx);
+            break;
+        case '>':
+            op = char_after(ctx) == '=' ? OP_GREATER_EQUAL : OP_GREATER;
+            if (op == OP_GREATER_EQUAL) step_over(ctx);
+            break;
+        case '=': {
+            op = OP_EQUAL;
+            int operator_position = ctx.lex.cursor;
+            int32_t operator_line = ctx.lex.line_number;
+            step_over(ctx);
+            if (current_char(ctx) == '=') step_over(ctx);
+            skip_blanks_continued(ctx, true);
+            int radix = current_char(ctx) == '0' ? radix_of(char_after(ctx)) : 0;
+            if (radix != 0 && operand_code < PREDEFINED_OPERANDS) {
+                step_over(ctx);  // onto the radix letter
+                compile_bit_pattern(ctx, pattern_operand_number(operand_code), radix);
+                return;
+            }
+            if (ctx.lex.line_number != operator_line) {
+                past_operator = true;
+            } else {
+                ctx.lex.cursor = operator_position;
+                if (char_after(ctx) == '=') step_over(ctx);
+            }
+            break;
+        }
+        default:
+            emit_error(ctx, ERR_SYNTAX, 89, "illegal condition", empty_text);
+            skip_to_condition_end(ctx);
+            return;
+    }
+
+    if (!table_is_lookup_kind(ctx)) {
+        emit_error(ctx, ERR_SEMANTIC, 249, "relational condition not allowed in index table", empty_text);
+        skip_to_condition_end(ctx);
+        return;
+    }
+    if (!past_operator) step_over(ctx);  // the operator's last character
+    skip_blanks_continued(ctx, true);
+    compile_relational_operand(ctx, operand_code, op);
+}
+
+void compile_relational_operand(Context& ctx, int operand_code, int op) {
+    TableState& t = ctx.tables;
+    char c = current_char(ctx);
+    int32_t value = 0;
+    int type;
+    uint8_t second_operand = 0;
+    if (is_ascii_digit(c) || c == '\'' || c == '-' || c == '+') {
+        value = read_number(ctx);
+        type = value_size_type(value, 1, 2, 3);
+    } else {
+        const char* name = read_name(ctx, false);
+        if (const GlobalVariable* variable = find_global_variable(ctx, name)) {
+            type = 4;
+            second_operand = static_cast<uint8_t>(variable->code);
+        } else if (const Constant* constant = find_constant(ctx, name)) {
+            value = constant->value;
+            type = value_size_type(value, 1, 2, 3);
+        } else {
+            emit_error(ctx, ERR_SYNTAX, 90, "undefined or missing operand", empty_text);
+            skip_to_condition_end(ctx);
+            return;
+        }
+    }
+
+    append_condition_byte(ctx, static_cast<uint8_t>(type * 16 + op));
+    append_condition_byte(ctx, static_cast<uint8_t>(operand_code));
+    put_value_bytes(ctx, value, type, second_operand);
+
+    if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
+        emit_error_fmt(ctx, ERR_SEMANTIC, 43, "maximum number of %s (%d) exceeded",
+                       "relational conditions bytes", CONDITION_BYTES_LIMIT);
+        t.condition_bytes_used = CONDITION_BYTES_LIMIT;
+    }
+    t.group_has_relation = true;
+    skip_blanks_continued(ctx, true);
+}
+
+int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count) {
+    const uint8_t* bytes = ctx.tables.condition_bytes;
+    auto in_store = [](int position) { return position >= 0 && position < CONDITION_BYTES_SIZE; };
+    if (!in_store(new_start)) return 0;
+    for (int s = 1; s < count; ++s) {
+        int a = table[s];
+        int b = new_start;
+        if (!in_store(a)) continue;
+        bool equal = false;
+        // Items are compared whole, so a value byte of 0 is never taken for
+        // the end; a string cut short at the store's end compares unequal.
+        for (;;) {
+            if (bytes[a] == 0 || bytes[b] == 0) {
+                equal = bytes[a] == 0 && bytes[b] == 0;
+                break;
+            }
+            if (bytes[a] != bytes[b]) break;
+            int length = item_length(bytes[a]);
+            if (length == 0) length = 1;  // no such item is compiled; step on byte by byte
+            if (!in_store(a + length) || !in_store(b + length)) break;
+            int i = 1;
+            while (i < length && bytes[a + i] == bytes[b + i]) ++i;
+            if (i < length) break;
+            a += length;
+            b += length;
+        }
+        if (equal) return s;
+    }
+    return 0;
+}

@@ -1,7 +1,284 @@
 #include "tables/entries.h"
 
-// Stand-ins until table contents are compiled.
-void complete_entry(Context&, int) {}
-void count_lookup_entry(Context&) {}
-void compile_operation(Context&) {}
-OperationOperand read_operation_operand(Context&) { return {}; }
+#include "declarations/variables.h"
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/command_keywords.h"
+#include "tables/conditions.h"
+
+namespace {
+
+constexpr int MAX_LOCAL_NUMBER = 9;
+constexpr int OPERAND_TYPE = 4;         // a source that is an operand, not a constant
+constexpr int SECOND_OPERAND_TYPE = 8;  // an operation whose second operand is an operand
+
+void report_limit(Context& ctx, bool& reported, int number, const char* what, int limit) {
+    if (reported) return;
+    reported = true;
+    emit_error_fmt(ctx, ERR_SEMANTIC, number, "maximum number of %s (%d) exceeded", what, limit);
+}
+
+void complete_value_line(Context& ctx, int chain) {
+    TableState& t = ctx.tables;
+    if (chain == 0) return;  // the value table has no header
+    t.value_lines[t.value_line_count].chain = static_cast<uint16_t>(chain);
+    if (t.value_line_count == VALUE_SPARE_SLOT)
+        report_limit(ctx, t.value_limit_reported, 36, "value table lines", VALUE_SPARE_SLOT - 1);
+    else
+        t.value_line_count += 1;
+}
+
+void complete_lookup_entry(Context& ctx, int chain) {
+    TableState& t = ctx.tables;
+    LookupEntry& entry = t.lookup_entries[t.lookup_entry_count];
+    if (chain == 0) {
+        entry.local_expression = static_cast<uint16_t>(ctx.lex.current_table_code & 0x3F);
+        // The image writer tells an empty last table by its header slot.
+        t.last_lookup_header_slot = t.lookup_entry_count;
+    }
+    entry.chain = static_cast<uint16_t>(chain);
+    // The condition-only lines before this one take over its chain.
+    for (; t.pending_lines > 0; --t.pending_lines) {
+        int slot = t.lookup_entry_count - t.pending_lines;
+        if (slot >= 1) t.lookup_entries[slot].chain = static_cast<uint16_t>(chain);
+    }
+    count_lookup_entry(ctx);
+}
+
+void complete_index_entry(Context& ctx, int chain) {
+    TableState& t = ctx.tables;
+    if (chain == 0)
+        t.index_table_start[ctx.lex.current_table_code & 0x3F] = static_cast<uint16_t>(t.index_entry_count + 1);
+    t.index_entries[t.index_entry_count].chain = static_cast<uint16_t>(chain);
+    t.index_entry_count += 1;
+    // The slot behind the last line ends the table; the array has one slot
+    // beyond the limit, so this write stays inside it.
+    t.index_entries[t.index_entry_count].chain = 0;
+    if (t.index_entry_count == INDEX_ENTRY_LIMIT) {
+        report_limit(ctx, t.index_limit_reported, 37, "entries in index tables", INDEX_ENTRY_LIMIT - 1);
+        t.index_entry_count = INDEX_ENTRY_LIMIT - 1;
+    }
+}
+
+// Blanks, comments and backslash continuations where an operator may
+// follow. The shared blank skipper passes over a '/' that opens no comment,
+// which here is the division operator, so it stops on that one.
+void skip_blanks_to_operator(Context& ctx) {
+    for (;;) {
+        char c = current_char(ctx);
+        if (is_ascii_space(c)) {
+            step_over(ctx);
+        } else if (c == '/' && char_after(ctx) == '*') {
+            ctx.lex.opener_line = ctx.lex.line_number;
+            step_over(ctx);
+            step_over(ctx);
+            for (;;) {
+                char d = current_char(ctx);
+                if (d == '\0') {
+                    continue_on_next_line(ctx);
+                } else if (d == '*') {
+                    step_over(ctx);
+                    if (current_char(ctx) == '/') break;
+                } else {
+                    step_over(ctx);
+                }
+            }
+            step_over(ctx);  // the closing '/'
+        } else if (c == '\\') {
+            continue_on_next_line(ctx);
+        } else {
+            break;
+        }
+    }
+    if (at_line_end(ctx)) emit_missing(ctx, 105, "\\");
+}
+
+void give_up_operation(Context& ctx) {
+    emit_error(ctx, ERR_SYNTAX, 47, "undefined or missing operand", empty_text);
+    skip_to_char(ctx, '}');
+}
+
+uint8_t local_code(int32_t n) { return static_cast<uint8_t>(LOCAL_VARIABLE_BASE + n); }
+
+// A source or second operand: an operand code, or a constant.
+struct Source {
+    bool constant = false;
+    int32_t value = 0;
+    uint8_t code = 0;
+};
+
+// An operand read by read_operation_operand as a source; false for a name
+// that is no variable, TELL or TELLPART.
+bool resolve_source(Context& ctx, Source& source) {
+    OperationOperand operand = read_operation_operand(ctx);
+    switch (operand.kind) {
+        case OperandKind::local_variable:
+            source.code = local_code(operand.number);
+            return true;
+        case OperandKind::define:
+            source.constant = true;
+            source.value = operand.number;
+            return true;
+        case OperandKind::name:
+            break;
+    }
+    if (const GlobalVariable* variable = find_global_variable(ctx, operand.name)) {
+        source.code = static_cast<uint8_t>(variable->code);
+        return true;
+    }
+    if (const KeywordEntry* tell = find_keyword(operand.name, tell_keywords, tell_keyword_count, true)) {
+        source.code = static_cast<uint8_t>(tell->code);
+        return true;
+    }
+    return false;
+}
+
+// The operator written behind the source, or 0 after syntax error 28.
+int read_operator(Context& ctx) {
+    char c = current_char(ctx);
+    int op = 0;
+    switch (c) {
+        case '+': op = 1; break;
+        case '-': op = 2; break;
+        case '*': op = 3; break;
+        case '/': op = 4; break;
+        case '%': op = 5; break;
+        case '&': op = 6; break;
+        case '|': op = 7; break;
+        case '<': op = 8; break;
+        case '>': op = 9; break;
+        default:
+            emit_error(ctx, ERR_SYNTAX, 28, "illegal operation", empty_text);
+            skip_to_char(ctx, '}');
+            return 0;
+    }
+    step_over(ctx);
+    if (c == '<' || c == '>') {
+        if (current_char(ctx) != c) emit_error(ctx, ERR_SEMANTIC, 28, "illegal operation", empty_text);
+        step_over(ctx);  // taken even when it is not the second '<' or '>'
+    }
+    return op;
+}
+
+}  // namespace
+
+void complete_entry(Context& ctx, int chain) {
+    switch (ctx.lex.current_table_code & TABLE_KIND_MASK) {
+        case VALUE_TABLE_CODE: complete_value_line(ctx, chain); break;
+        case LOOKUP_TABLE_BASE: complete_lookup_entry(ctx, chain); break;
+        case INDEX_TABLE_BASE: complete_index_entry(ctx, chain); break;
+        default: break;  // end of input: no table is open
+    }
+}
+
+void count_lookup_entry(Context& ctx) {
+    TableState& t = ctx.tables;
+    if (t.lookup_entry_count == LOOKUP_SPARE_SLOT)
+        report_limit(ctx, t.lookup_limit_reported, 35, "entries in lookup tables", LOOKUP_SPARE_SLOT - 1);
+    else
+        t.lookup_entry_count += 1;
+}
+
+OperationOperand read_operation_operand(Context& ctx) {
+    OperationOperand result;
+    if (current_char(ctx) == '$') {
+        step_over(ctx);
+        uint32_t n = read_unsigned(ctx);
+        if (n == 0 || n > MAX_LOCAL_NUMBER)
+            emit_error_fmt(ctx, ERR_SYNTAX, 233, "illegal local variable: $%u", n);
+        else if (static_cast<int>(n) > ctx.tables.group_local_count)
+            emit_warning(ctx, 3, "[$%u] is not defined in condition", n);
+        result.kind = OperandKind::local_variable;
+        result.number = static_cast<int32_t>(n);
+        return result;
+    }
+    const char* name = read_name(ctx, false);
+    if (const Constant* constant = find_constant(ctx, name)) {
+        result.kind = OperandKind::define;
+        result.number = constant->value;
+        return result;
+    }
+    result.name = name;
+    return result;
+}
+
+void compile_operation(Context& ctx) {
+    char c = current_char(ctx);
+    if (c == ';' || c == '}') return;
+
+    uint8_t destination;
+    OperationOperand target = read_operation_operand(ctx);
+    if (target.kind == OperandKind::local_variable) {
+        destination = local_code(target.number);
+    } else if (const GlobalVariable* variable =
+                   target.kind == OperandKind::name ? find_global_variable(ctx, target.name) : nullptr) {
+        destination = static_cast<uint8_t>(variable->code);
+    } else {
+        give_up_operation(ctx);
+        return;
+    }
+
+    skip_blanks_continued(ctx, true);
+    if (current_char(ctx) != '=') emit_error(ctx, ERR_SEMANTIC, 28, "illegal operation", empty_text);
+    step_over(ctx);  // taken even when it is not the '='
+    skip_blanks_continued(ctx, true);
+
+    Source source;
+    c = current_char(ctx);
+    if (is_ascii_digit(c) || c == '\'' || c == '-' || c == '+') {
+        source.constant = true;
+        source.value = read_number(ctx);
+    } else if (!resolve_source(ctx, source)) {
+        give_up_operation(ctx);
+        return;
+    }
+    int type = source.constant ? value_size_type(source.value, 1, 2, 3) : OPERAND_TYPE;
+
+    skip_blanks_to_operator(ctx);
+    c = current_char(ctx);
+    if (c == ';' || c == '}') {
+        append_condition_byte(ctx, static_cast<uint8_t>(type * 16));
+        append_condition_byte(ctx, destination);
+        put_value_bytes(ctx, source.value, type, source.code);
+        skip_blanks_continued(ctx, false);
+        return;
+    }
+
+    if (source.constant) {
+        const char item[] = {c, '\0'};
+        emit_error(ctx, ERR_SEMANTIC, 29, "unexpected operation:", item);
+        return;
+    }
+    int op = read_operator(ctx);
+    if (op == 0) return;
+
+    skip_blanks_continued(ctx, true);
+    Source second;
+    c = current_char(ctx);
+    if (c == '\'') {
+        // No escapes here: the character behind the quote is the value.
+        step_over(ctx);
+        second.constant = true;
+        second.value = static_cast<int8_t>(current_char(ctx));
+        step_over(ctx);
+        if (current_char(ctx) != '\'') emit_missing(ctx, 30, "'");
+        step_over(ctx);
+    } else if (is_ascii_digit(c) || c == '-' || c == '+') {
+        second.constant = true;
+        second.value = read_number(ctx);
+    } else if (!resolve_source(ctx, second)) {
+        give_up_operation(ctx);
+        return;
+    }
+    type = second.constant ? value_size_type(second.value, 5, 6, 7) : SECOND_OPERAND_TYPE;
+
+    append_condition_byte(ctx, static_cast<uint8_t>(type * 16 + op));
+    append_condition_byte(ctx, destination);
+    append_condition_byte(ctx, source.code);
+    // The value part has the layout of the relational item four types below.
+    put_value_bytes(ctx, second.value, type - 4, second.code);
+    skip_blanks_continued(ctx, false);
+}

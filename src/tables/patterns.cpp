@@ -1,15 +1,410 @@
 #include "tables/patterns.h"
 
-// Stand-ins until bit-pattern conditions are compiled.
-void reset_bit_positions(Context&) {}
-int operand_width(const Context&, int) { return 0; }
-void compile_bit_pattern(Context&, int, int) {}
-void add_pattern_digit(Context&, int, char, int) {}
-void shift_in_operand_bit(Context&, int, int) {}
-void define_local_variable(Context&, int, int, int) {}
-int add_local_record(Context&, int, uint32_t) { return 0; }
-void add_local_word(Context&, uint16_t) {}
-void build_pattern_condition(Context&, bool) {}
-int add_pattern_record(Context&, int, uint32_t, uint32_t) { return 0; }
-void add_pattern_word(Context&, uint16_t) {}
-int find_equal_pattern_sequence(const Context&, int, int) { return 0; }
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "format/labels.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/entries.h"
+
+namespace {
+
+constexpr uint8_t NOT_IN_OPERAND = 255;
+constexpr uint8_t OPEN = 3;
+constexpr uint8_t UNTESTED = 2;
+constexpr int COLUMNS = 32;
+constexpr int LABEL_OPERANDS = 16;
+constexpr int FIRST_VARIABLE_OPERAND = 16;
+constexpr uint8_t NO_CHANNEL = 0xFF;
+
+// Past this many repetitions of one "<c>n" digit the pattern is longer than
+// any operand and its columns hold nothing but the repeated digit, so more
+// repetitions change nothing that is read later; a digit that reports an
+// error each time has ended the run long before. The cap keeps a huge count
+// from stalling the compiler.
+constexpr int32_t MAX_REPEAT = 64;
+
+bool has_positions(int op) { return op >= 0 && op < OPERAND_COUNT; }
+
+void report_limit(Context& ctx, int number, const char* what, int limit) {
+    emit_error_fmt(ctx, ERR_SEMANTIC, number, "maximum number of %s (%d) exceeded", what, limit);
+}
+
+int bits_per_digit(int radix) {
+    switch (radix) {
+        case 2: return 1;
+        case 8: return 3;
+        case 16: return 4;
+        default: return 0;
+    }
+}
+
+bool operand_has_open_column(const Context& ctx, int op) {
+    if (!has_positions(op)) return false;
+    for (uint8_t state : ctx.tables.bit_positions[op])
+        if (state == OPEN) return true;
+    return false;
+}
+
+// Builds the usage string of the bits first..pattern_bits-1 at the end of
+// the text pool and files it in usage_strings, once per distinct string.
+void store_usage_string(Context& ctx, int op, int first) {
+    TableState& t = ctx.tables;
+    LexerState& lex = ctx.lex;
+    int w = operand_width(ctx, op);
+    // Bits beyond the operand's width (already an error 86 or 87) have no
+    // column and give no byte, so the string never outgrows a row.
+    int end = t.pattern_bits < w ? t.pattern_bits : w;
+    int length = end > first ? end - first : 0;
+    if (lex.text_pool_next + length + 1 > TEXT_POOL_SIZE) report_text_pool_full(ctx);
+
+    int start = lex.text_pool_next;
+    char* text = lex.text_pool + start;
+    for (int k = first; k < end; ++k) {
+        // Global variables have no channels: each of their bits is written
+        // as "no channel", so the string still holds one byte per bit.
+        uint8_t code = op < LABEL_OPERANDS ? ctx.format.channel_map[op][COLUMNS - w + k] : NO_CHANNEL;
+        text[k - first] = static_cast<char>(code == 0 ? NO_CHANNEL : code);
+    }
+    text[length] = '\0';
+
+    for (int s = 1; s < t.usage_count; ++s)
+        if (std::strcmp(t.usage_strings[s], text) == 0) return;  // left uncommitted: taken back
+
+    int slot = t.usage_count;
+    if (slot >= USAGE_SLOTS) {
+        if (!t.usage_limit_reported) {
+            t.usage_limit_reported = true;
+            report_limit(ctx, 40, "local variable usage", USAGE_SLOTS - 1);
+        }
+        slot = USAGE_SLOTS - 1;
+    } else {
+        t.usage_count += 1;
+    }
+    t.usage_strings[slot] = text;
+    lex.text_pool_next = start + length + 1;
+}
+
+void close_local_variable(Context& ctx, int op, int first) {
+    store_usage_string(ctx, op, first);
+    ctx.tables.local_definition_count += 1;
+    define_local_variable(ctx, op, first, ctx.tables.pattern_bits - 1);
+}
+
+// The position of the i-th word of the run that begins at start; words
+// beyond the table's end all went into its last slot.
+int run_word_position(int start, int i) {
+    int position = start + i;
+    return position < PATTERN_WORD_SLOTS ? position : PATTERN_WORD_SLOTS - 1;
+}
+
+bool records_equal(const PatternRecord& a, const PatternRecord& b) {
+    return a.zero == b.zero && a.operand == b.operand && a.mask == b.mask && a.value == b.value;
+}
+
+}  // namespace
+
+int operand_width(const Context& ctx, int operand_number) {
+    if (operand_number >= 0 && operand_number < LABEL_OPERANDS) {
+        const LabelEntry& label = ctx.format.format_record.labels[operand_number];
+        int width = label.channel_count;
+        int parts = ctx.format.part_count;
+        if (parts > 1 && parts_label(ctx) == &label) width /= parts;
+        // A label never holds more than 32 channels; the clamp keeps every
+        // column derived from the width inside a row.
+        return width < COLUMNS ? width : COLUMNS;
+    }
+    if (operand_number == STATIC_CHAR_OPERAND) return 8;
+    int i = operand_number - FIRST_VARIABLE_OPERAND;
+    if (i >= 0 && i < ctx.decl.global_variable_count && i < MAX_GLOBAL_VARIABLES) {
+        switch (ctx.decl.global_variables[i].code & 0x60) {
+            case 0x20: return 16;
+            case 0x40: return 8;
+            default: return 32;
+        }
+    }
+    return 0;
+}
+
+void reset_bit_positions(Context& ctx) {
+    for (int op = 0; op < OPERAND_COUNT; ++op) {
+        int w = operand_width(ctx, op);
+        for (int c = 0; c < COLUMNS; ++c) {
+            bool in_width = COLUMNS - c <= w;
+            bool has_channel = op >= LABEL_OPERANDS || ctx.format.channel_map[op][c] != NO_CHANNEL;
+            ctx.tables.bit_positions[op][c] = in_width && has_channel ? OPEN : NOT_IN_OPERAND;
+        }
+    }
+}
+
+void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
+    TableState& t = ctx.tables;
+    t.pattern_bits += 1;
+    if (t.pattern_bits > COLUMNS) {
+        if (t.bit_errors == 0) report_limit(ctx, 86, "channels", COLUMNS);
+        t.bit_errors += 1;
+    }
+    int w = operand_width(ctx, operand_number);
+    int top = COLUMNS - w;
+    // An operand without width has no column 32 - w: every bit is one too many.
+    bool top_open = w > 0 && has_positions(operand_number) && t.bit_positions[operand_number][top] == OPEN;
+    if (!top_open) {
+        if (t.bit_errors == 0)
+            emit_error(ctx, ERR_SEMANTIC, 87, "too many digits in bit pattern", empty_text);
+        t.bit_errors += 1;
+    }
+    // Nothing moves for an operand without columns; its bit goes nowhere.
+    if (w == 0 || !has_positions(operand_number)) return;
+    uint8_t* row = t.bit_positions[operand_number];
+    for (int c = top; c < COLUMNS - 1; ++c) row[c] = row[c + 1];
+    row[COLUMNS - 1] = static_cast<uint8_t>(state);
+}
+
+void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix) {
+    int bits = bits_per_digit(radix);
+    if (digit == '.') {
+        for (int i = 0; i < bits; ++i) shift_in_operand_bit(ctx, operand_number, UNTESTED);
+        return;
+    }
+    if (!table_is_lookup_kind(ctx))
+        emit_error(ctx, ERR_SEMANTIC, 272, "illegal digit in index table pattern expression", empty_text);
+    int v = digit_value(ctx, digit, radix);
+    for (int i = bits - 1; i >= 0; --i) shift_in_operand_bit(ctx, operand_number, (v >> i) & 1);
+}
+
+void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
+    TableState& t = ctx.tables;
+    LexerState& lex = ctx.lex;
+    step_over(ctx);  // the radix letter
+    t.pattern_bits = 0;
+    t.bit_errors = 0;
+    int64_t digits = 0;
+    bool blank_seen = false;
+    bool bracket_open = false;
+    int opening_bit = 0;
+    int end_position = 0;
+
+    for (;;) {
+        if (blank_seen && current_char(ctx) != ',' && current_char(ctx) != ')') {
+            emit_error(ctx, ERR_SYNTAX, 93, "illegal space in bitpattern", empty_text);
+            skip_to_char(ctx, ')');
+            end_position = lex.cursor;
+            break;
+        }
+        end_position = lex.cursor;
+        char c = current_char(ctx);
+        step_over(ctx);
+        if (c == ',' || c == ')') {
+            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, "missing bitpattern", empty_text);
+            break;
+        }
+        if (c == '\0' || c == '!') break;
+        switch (c) {
+            case ' ':
+            case '\t':
+                blank_seen = true;
+                skip_blanks(ctx);
+                break;
+            case '<': {
+                char repeated = current_char(ctx);
+                step_over(ctx);
+                if (current_char(ctx) != '>') {
+                    emit_error(ctx, ERR_SYNTAX, 79, "missing '>'", empty_text);
+                    skip_to_char(ctx, ')');
+                    return;
+                }
+                step_over(ctx);
+                int32_t n = read_signed(ctx);
+                int32_t done = n < MAX_REPEAT ? n : MAX_REPEAT;
+                for (int32_t i = 0; i < done; ++i) add_pattern_digit(ctx, operand_number, repeated, radix);
+                digits += n;
+                break;
+            }
+            case '[':
+                opening_bit = t.pattern_bits;
+                bracket_open = true;
+                t.group_local_count += 1;
+                if (t.group_local_count > MAX_GROUP_LOCALS)
+                    report_limit(ctx, 77, "local variables", MAX_GROUP_LOCALS);
+                break;
+            case ']':
+                if (!bracket_open) {
+                    emit_missing(ctx, 78, "[");
+                } else {
+                    bracket_open = false;
+                    close_local_variable(ctx, operand_number, opening_bit);
+                }
+                break;
+            case '_':
+                break;
+            default:  // '.' and every other character, the line's newline included
+                add_pattern_digit(ctx, operand_number, c, radix);
+                digits += 1;
+                break;
+        }
+    }
+
+    if (bracket_open)
+        emit_error_fmt(ctx, ERR_SYNTAX, 234, "missing '%s' %s", "]", "for local variable");
+    lex.cursor = end_position;
+    char ended_by = current_char(ctx);
+    if (ended_by != ',' && ended_by != ')')
+        emit_error(ctx, ERR_SYNTAX, 81, "illegal end of bitpattern", empty_text);
+    if (operand_has_open_column(ctx, operand_number))
+        emit_error(ctx, ERR_SYNTAX, 82, "not enough positions in bitpattern", empty_text);
+}
+
+void define_local_variable(Context& ctx, int operand_number, int first, int last) {
+    int w = operand_width(ctx, operand_number);
+    uint32_t mask = 0;
+    for (int k = first; k < w; ++k) {
+        mask <<= 1;
+        if (k <= last) mask |= 1u;
+    }
+    add_local_word(ctx, static_cast<uint16_t>(add_local_record(ctx, operand_number, mask)));
+    uint16_t& expression = current_local_expression(ctx);
+    if (expression == 0) expression = static_cast<uint16_t>(ctx.tables.next_local_expression++);
+}
+
+int add_local_record(Context& ctx, int operand_number, uint32_t mask) {
+    TableState& t = ctx.tables;
+    int slot = t.local_record_count;
+    if (slot >= LOCAL_RECORD_SLOTS) {
+        if (!t.local_record_limit_reported) {
+            t.local_record_limit_reported = true;
+            report_limit(ctx, 224, "local variables", LOCAL_RECORD_SLOTS - 1);
+        }
+        slot = LOCAL_RECORD_SLOTS - 1;
+    } else {
+        t.local_record_count += 1;
+    }
+    t.local_records[slot] = {static_cast<uint8_t>(operand_number), 0, mask};
+    return slot;
+}
+
+void add_local_word(Context& ctx, uint16_t word) {
+    TableState& t = ctx.tables;
+    int position = t.local_word_count;
+    if (position >= LOCAL_WORD_SLOTS) {
+        if (!t.local_word_limit_reported) {
+            t.local_word_limit_reported = true;
+            report_limit(ctx, 223, "local variable expression bytes", LOCAL_WORD_SLOTS - 2);
+        }
+        position = LOCAL_WORD_SLOTS - 1;
+    } else {
+        t.local_word_count += 1;
+    }
+    t.local_words[position] = word;
+}
+
+int add_pattern_record(Context& ctx, int operand, uint32_t mask, uint32_t value) {
+    TableState& t = ctx.tables;
+    int slot = t.pattern_record_count;
+    if (slot >= PATTERN_RECORD_SLOTS) {
+        if (!t.pattern_record_limit_reported) {
+            t.pattern_record_limit_reported = true;
+            report_limit(ctx, 222, "pattern conditions", PATTERN_RECORD_SLOTS - 1);
+        }
+        slot = PATTERN_RECORD_SLOTS - 1;
+    } else {
+        t.pattern_record_count += 1;
+    }
+    t.pattern_records[slot] = {0, static_cast<uint8_t>(operand), mask, value};
+    return slot;
+}
+
+void add_pattern_word(Context& ctx, uint16_t word) {
+    TableState& t = ctx.tables;
+    int position = t.pattern_word_count;
+    if (position >= PATTERN_WORD_SLOTS) {
+        if (!t.pattern_word_limit_reported) {
+            t.pattern_word_limit_reported = true;
+            report_limit(ctx, 221, "pattern condition expression bytes", PATTERN_WORD_SLOTS - 2);
+        }
+        position = PATTERN_WORD_SLOTS - 1;
+    } else {
+        t.pattern_word_count += 1;
+    }
+    t.pattern_words[position] = word;
+}
+
+int find_equal_pattern_sequence(const Context& ctx, int start, int length) {
+    const TableState& t = ctx.tables;
+    if (start > PATTERN_WORD_SLOTS) start = PATTERN_WORD_SLOTS;
+    int run = 1;
+    int j = 1;
+    while (j < start) {
+        int run_start = j;
+        while (j < start && t.pattern_words[j] != 0) ++j;
+        // A run cut off by start has no end word and is not a stored condition.
+        if (j >= start) break;
+        if (j - run_start == length) {
+            bool equal = true;
+            for (int i = 0; i < length && equal; ++i) {
+                uint16_t old_slot = t.pattern_words[run_start + i];
+                uint16_t new_slot = t.pattern_words[run_word_position(start, i)];
+                equal = old_slot < PATTERN_RECORD_SLOTS && new_slot < PATTERN_RECORD_SLOTS &&
+                        records_equal(t.pattern_records[old_slot], t.pattern_records[new_slot]);
+            }
+            if (equal) return run;
+        }
+        ++j;  // the end word
+        ++run;
+    }
+    return 0;
+}
+
+void build_pattern_condition(Context& ctx, bool named) {
+    TableState& t = ctx.tables;
+    int start_words = t.pattern_word_count;
+    int start_records = t.pattern_record_count;
+    int added = 0;
+
+    for (int op = 0; op < OPERAND_COUNT; ++op) {
+        uint32_t mask = 0, value = 0;
+        int positions = 0;
+        for (uint8_t state : t.bit_positions[op]) {
+            if (state == NOT_IN_OPERAND) continue;
+            mask <<= 1;
+            value <<= 1;
+            if (state == OPEN) break;
+            positions += 1;
+            if (state == 0) {
+                mask |= 1u;
+            } else if (state == 1) {
+                mask |= 1u;
+                value |= 1u;
+            }
+        }
+        if (positions > 0) {
+            add_pattern_word(ctx, static_cast<uint16_t>(add_pattern_record(ctx, op, mask, value & mask)));
+            added += 1;
+        }
+    }
+
+    int sequences = ctx.format.clock_sequence_count;
+    for (int k = 0; k < sequences && k < MAX_SEQUENCE_FLAGS; ++k) {
+        if (!t.sequence_flags[k]) continue;
+        add_pattern_word(ctx, static_cast<uint16_t>(add_pattern_record(ctx, 0x40 + k + 1, 0, 0)));
+        added += 1;
+    }
+
+    int number = 0;
+    if (added > 0) {
+        number = find_equal_pattern_sequence(ctx, start_words, added);
+        if (number > 0) {
+            t.pattern_word_count = start_words;
+            t.pattern_record_count = start_records;
+        } else {
+            add_pattern_word(ctx, 0);
+            number = t.next_pattern_number++;
+        }
+    }
+
+    if (named)
+        t.lookup_entries[t.lookup_entry_count].pattern = static_cast<uint16_t>(number);
+    else
+        t.start_pattern = static_cast<uint16_t>(number);
+}

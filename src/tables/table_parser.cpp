@@ -1,17 +1,266 @@
 #include "tables/table_parser.h"
 
-#include "lexer/line_reader.h"
+#include <algorithm>
 
-// Until table lines are compiled, a named table's lines are passed over up
-// to the next table header or the end of input.
-int compile_table_body(Context& ctx) {
-    for (;;) {
-        int code = next_line_code(ctx);
-        if (code == LINE_TABLE_HEADER || code == LINE_EOF) return code;
+#include "declarations/table_declarations.h"
+#include "declarations/variables.h"
+#include "driver/diagnostics.h"
+#include "lexer/keywords.h"
+#include "lexer/line_reader.h"
+#include "lexer/strings_numbers.h"
+#include "lexer/text_pool.h"
+#include "tables/command_chains.h"
+#include "tables/command_keywords.h"
+#include "tables/conditions.h"
+#include "tables/entries.h"
+#include "tables/patterns.h"
+
+namespace {
+
+constexpr uint16_t LABEL_REQUIRED = 0x0800;
+constexpr int RELATIONAL_LIMIT = RELATIONAL_SLOTS - 1;  // usable slots 1..1023
+constexpr uint8_t EQUAL_OPERATOR = 10;
+
+// The chain field of the current entry of the table being compiled.
+uint16_t& current_chain(Context& ctx) {
+    TableState& t = ctx.tables;
+    switch (ctx.lex.current_table_code & TABLE_KIND_MASK) {
+    case INDEX_TABLE_BASE: return t.index_entries[t.index_entry_count].chain;
+    case VALUE_TABLE_CODE: return t.value_lines[t.value_line_count].chain;
+    default: return t.lookup_entries[t.lookup_entry_count].chain;
     }
 }
 
-void compile_table_line(Context&, bool) {}
-void compile_condition_group(Context&, bool) {}
-void compile_label_condition(Context&, int) {}
-void check_duplicate_conditions(Context&, int, int, int) {}
+LookupEntry& current_lookup_entry(Context& ctx) {
+    return ctx.tables.lookup_entries[ctx.tables.lookup_entry_count];
+}
+
+// Moves to the next ")" or "," of the line, where a broken condition ends.
+void skip_condition(Context& ctx) { skip_to_char(ctx, ')'); }
+
+// Files the group's relational string, or shares an equal earlier one and
+// takes the new copy back.
+void finish_relational_condition(Context& ctx, int start) {
+    TableState& t = ctx.tables;
+    append_condition_byte(ctx, 0);
+    int equal = find_equal_item_string(ctx, start, t.relational_conditions, t.relational_condition_count);
+    if (equal > 0) {
+        current_lookup_entry(ctx).relation = static_cast<uint16_t>(equal);
+        t.condition_bytes_used = start;
+        return;
+    }
+    int slot = t.relational_condition_count;
+    if (slot > RELATIONAL_LIMIT) {
+        if (!t.relational_limit_reported) {
+            emit_error_fmt(ctx, ERR_SEMANTIC, 38, "maximum number of %s (%d) exceeded",
+                           "relational conditions", RELATIONAL_LIMIT);
+            t.relational_limit_reported = true;
+        }
+        slot = RELATIONAL_LIMIT;  // the new string takes the last slot
+    } else {
+        t.relational_condition_count += 1;
+    }
+    t.relational_conditions[slot] = start;
+    current_lookup_entry(ctx).relation = static_cast<uint16_t>(slot);
+}
+
+// The number of the label called name, or -1. A label identifier that was
+// declared but never defined has no number; it is not taken for a label, so
+// the condition fails as an unknown name (88, or 91 in the START table)
+// rather than compiling with a made-up operand.
+int label_number_of(const Context& ctx, const char* name) {
+    const LabelIdentifier* label = lookup_label_identifier(ctx, name);
+    if (!label || label->label_slot < 0 || label->label_slot >= MAX_LABELS) return -1;
+    return label->label_slot;
+}
+
+}  // namespace
+
+int compile_table_body(Context& ctx) {
+    TableState& t = ctx.tables;
+    if (!t.first_table_opened) {
+        t.first_table_opened = true;
+        // A START table that completed no line would leave slot 1 to the first
+        // named table, while the image takes slot 1 as the START line: keep it.
+        if (t.lookup_entry_count == 1) count_lookup_entry(ctx);
+        complete_entry(ctx, 0);
+    }
+    for (;;) {
+        int code = next_line_code(ctx);
+        if (code == LINE_TABLE_HEADER || code == LINE_EOF) {
+            // At the end of input the table code is 0 and nothing is opened.
+            complete_entry(ctx, 0);
+            return code;
+        }
+        if (code == LINE_TEXT) {
+            emit_error(ctx, ERR_SYNTAX, 12, "illegal table line", empty_text);
+            continue;
+        }
+        // A table line, or a START, FORMAT, DEF or EQU header: among the named
+        // tables those are no sections, and what follows the word is a line.
+        compile_table_line(ctx, true);
+    }
+}
+
+void compile_table_line(Context& ctx, bool named) {
+    TableState& t = ctx.tables;
+    t.group_local_count = 0;
+    int groups = 0;
+    for (;;) {
+        skip_blanks_continued(ctx, false);
+        char c = current_char(ctx);
+        if (c == '\0') return;
+        if (c == '(') {
+            step_over(ctx);
+            // Several groups on a line are compiled into the same entry in
+            // turn; the entry keeps what the last group gave it.
+            compile_condition_group(ctx, named);
+            ++groups;
+            skip_blanks_continued(ctx, false);
+            if (at_line_end(ctx)) {
+                // The line waits for the chain of a following line.
+                t.pending_lines += 1;
+                if (table_is_lookup_kind(ctx)) count_lookup_entry(ctx);
+                return;
+            }
+            continue;
+        }
+        if (c == '!') {
+            step_over(ctx);
+            if (named && table_is_lookup_kind(ctx) && groups == 0) {
+                emit_error(ctx, ERR_SYNTAX, 45, "missing condition", empty_text);
+                skip_to_char(ctx, '!');
+                return;
+            }
+            compile_command_chain(ctx);
+            return;
+        }
+        const char* name = read_name(ctx, false);
+        emit_error(ctx, ERR_SYNTAX, 26, "undefined symbol after condition:", name);
+        return;
+    }
+}
+
+void compile_condition_group(Context& ctx, bool named) {
+    TableState& t = ctx.tables;
+    const int start = t.condition_bytes_used;
+    const bool lookup = table_is_lookup_kind(ctx);
+    if (lookup) {
+        if (named) {
+            current_lookup_entry(ctx).relation = 0;
+            current_lookup_entry(ctx).pattern = 0;
+        }
+        std::fill(std::begin(t.sequence_flags), std::end(t.sequence_flags), false);
+    }
+    reset_bit_positions(ctx);
+    // The START entry is never cleared.
+    if (named) {
+        current_local_expression(ctx) = 0;
+        current_chain(ctx) = 0;
+    }
+    t.group_local_count = 0;
+    t.group_has_relation = false;
+
+    for (;;) {
+        skip_blanks_continued(ctx, true);
+        if (at_line_end(ctx)) return;
+        // A scratch name: used for the lookups and messages below only.
+        const char* name = read_name(ctx, false);
+        int sequence = find_clock_sequence(ctx, name);
+        int label = sequence >= 0 ? -1 : label_number_of(ctx, name);
+        if (sequence >= 0) {
+            if (sequence < MAX_SEQUENCE_FLAGS) t.sequence_flags[sequence] = true;
+        } else if (label >= 0) {
+            LabelEntry& entry = ctx.format.format_record.labels[label];
+            if (!(entry.flags & LABEL_REQUIRED)) {
+                emit_error(ctx, ERR_SEMANTIC, 74, "not required label may not be used in tables:", name);
+                entry.flags |= LABEL_REQUIRED;  // reported once per label
+            }
+            compile_label_condition(ctx, label);
+        } else if (named) {
+            skip_blanks_continued(ctx, false);
+            const KeywordEntry* tell = find_keyword(name, tell_keywords, tell_keyword_count, true);
+            const GlobalVariable* variable = tell ? nullptr : find_global_variable(ctx, name);
+            if (!tell && !variable) {
+                emit_error(ctx, ERR_SYNTAX, 88, "undefined or missing operand", empty_text);
+                skip_condition(ctx);
+                return;
+            }
+            int operand = !tell                                  ? variable->code
+                          : texts_equal(tell->name, "TELL", false) ? TELL_CODE
+                                                                   : TELLPART_CODE;
+            skip_blanks_continued(ctx, true);
+            compile_relational_condition(ctx, operand);
+        } else {
+            emit_error(ctx, ERR_SYNTAX, 91, "illegal condition in table line", empty_text);
+            skip_condition(ctx);
+            if (current_char(ctx) == ')' || current_char(ctx) == ',') step_over(ctx);
+        }
+
+        skip_blanks_continued(ctx, false);
+        char c = current_char(ctx);
+        if (c == ',') {
+            step_over(ctx);
+            continue;
+        }
+        if (c == ')') {
+            step_over(ctx);
+        } else {
+            emit_error(ctx, ERR_SYNTAX, 92, "missing end of condition", empty_text);
+            skip_to_char(ctx, '!');
+        }
+        break;
+    }
+
+    if (t.group_has_relation) finish_relational_condition(ctx, start);
+    if (lookup) build_pattern_condition(ctx, named);
+    if (current_local_expression(ctx) != 0) add_local_word(ctx, 0);
+}
+
+void compile_label_condition(Context& ctx, int label) {
+    skip_blanks_continued(ctx, true);
+    if (current_char(ctx) != '=') {
+        compile_relational_condition(ctx, label);
+        return;
+    }
+    step_over(ctx);
+    if (current_char(ctx) == '=') step_over(ctx);
+    skip_blanks_continued(ctx, true);
+    if (current_char(ctx) == '0') {
+        char letter = char_after(ctx);
+        int radix = (letter == 'b' || letter == 'B')   ? 2
+                    : (letter == 'o' || letter == 'O') ? 8
+                    : (letter == 'x' || letter == 'X') ? 16
+                                                       : 0;
+        if (radix != 0) {
+            step_over(ctx);  // onto the radix letter
+            compile_bit_pattern(ctx, label, radix);
+            return;
+        }
+    }
+    if (!table_is_lookup_kind(ctx)) {
+        emit_error(ctx, ERR_SEMANTIC, 249, "relational condition not allowed in index table", empty_text);
+        skip_condition(ctx);
+        return;
+    }
+    compile_relational_operand(ctx, label, EQUAL_OPERATOR);
+}
+
+void check_duplicate_conditions(Context& ctx, int first, int end, int table_number) {
+    const TableState& t = ctx.tables;
+    // The ordinals count from first; only the slots walked are kept inside the array.
+    int from = std::max(first, 1);
+    end = std::min(end, LOOKUP_ENTRY_SLOTS);
+    const KeywordEntry* table = find_keyword_by_code(LOOKUP_TABLE_BASE + table_number,
+                                                     ctx.decl.table_names, ctx.decl.table_name_count);
+    const char* table_name = table ? table->name : "";
+    for (int i = from; i < end; ++i) {
+        for (int j = i + 1; j < end; ++j) {
+            const LookupEntry& a = t.lookup_entries[i];
+            const LookupEntry& b = t.lookup_entries[j];
+            if (a.relation != b.relation || a.pattern != b.pattern) continue;
+            ctx.out << ctx.driver.input_name << ": warning 1: duplicate conditions in lines "
+                    << (i - first + 1) << " and " << (j - first + 1) << " of " << table_name << "\n";
+        }
+    }
+}

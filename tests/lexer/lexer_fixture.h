@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/context.h"
 #include "lexer/line_reader.h"
@@ -59,4 +62,19 @@ inline std::string error_line(int line, int number, const std::string& text) {
 }
 inline std::string syntax_line(int line, int number, const std::string& text) {
     return error_line(line, number, "syntax error: " + text);
+}
+
+inline std::string warning_line(int line, int number, const std::string& text) {
+    return "t.dsc(" + std::to_string(line) + "): warning " + std::to_string(number) + ": " + text + "\n";
+}
+
+// Bytes as "0A 1B " text, so that a failing comparison shows them readably.
+inline std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char one[8];
+    for (uint8_t b : bytes) {
+        std::snprintf(one, sizeof one, "%02X ", b);
+        text += one;
+    }
+    return text;
 }
