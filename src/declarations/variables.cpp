@@ -131,7 +131,8 @@ void parse_declaration(Context& ctx) {
         name = next_identifier(ctx);
     }
     // The last name must be followed directly by ';' (only a last line
-    // without its newline may end right there).
+    // without its newline may end right there). Nothing after the ';' is
+    // read, so a second ';' passes without a message.
     if (current_char(ctx) != ';' && !at_line_end(ctx)) emit_missing(ctx, 57, ";");
 }
 

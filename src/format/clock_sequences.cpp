@@ -45,17 +45,20 @@ void parse_clock_sequence(Context& ctx) {
 
     skip_blanks_across_lines(ctx);
     const char* identifier = read_name(ctx, true);
-    // A missing identifier is an uncommitted scratch in the pool, which the
-    // names read next would overwrite.
-    if (*identifier == '\0') identifier = empty_text;
-    check_sequence_identifier(ctx, identifier);
-
     int position = next_record_position(format);
-    if (find_clock_sequence(ctx, identifier) >= 0) {
-        emit_error(ctx, ERR_SEMANTIC, 180, "identifier name already in use:", identifier);
+    // A missing identifier (error 99) is not entered, though its record is:
+    // an empty entry would make every missing name in a table line a clock
+    // sequence.
+    if (*identifier == '\0') {
+        identifier = empty_text;
     } else {
-        format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
-            identifier, static_cast<int16_t>(position)};
+        check_sequence_identifier(ctx, identifier);
+        if (find_clock_sequence(ctx, identifier) >= 0) {
+            emit_error(ctx, ERR_SEMANTIC, 180, "identifier name already in use:", identifier);
+        } else {
+            format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
+                identifier, static_cast<int16_t>(position)};
+        }
     }
 
     if (!expect_char(ctx, '=')) {

@@ -332,11 +332,14 @@ void parse_clock(Context& ctx) {
 
     skip_blanks_across_lines(ctx);
     const char* identifier = read_name(ctx, true);
-    // A missing identifier is an uncommitted scratch in the pool; the next
-    // name read would overwrite what the table keeps.
-    if (*identifier == '\0') identifier = empty_text;
-    check_clock_identifier(ctx, identifier);
-    add_clock_identifier(ctx, identifier);
+    // A missing identifier (error 99) is not entered: an empty entry would
+    // match every later place where a clock identifier is missing too.
+    if (*identifier == '\0') {
+        identifier = empty_text;
+    } else {
+        check_clock_identifier(ctx, identifier);
+        add_clock_identifier(ctx, identifier);
+    }
 
     if (!expect_char(ctx, '=')) {
         emit_missing(ctx, 129, "=");

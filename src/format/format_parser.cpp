@@ -84,11 +84,11 @@ void parse_tab(Context& ctx) {
         emit_error(ctx, ERR_SEMANTIC, 48, "illegal TAB definition", empty_text);
 }
 
-// A HEAD or LOGO text. The closing quote is only stepped over when it is
-// there: an unclosed string leaves the read position on the next line's start.
+// A HEAD or LOGO text and the character after it, which is the closing
+// quote unless the string reader has reported one missing.
 const char* read_display_text(Context& ctx, int max_len) {
     const char* text = read_string(ctx, 0, max_len, TEXT_CHARSET);
-    if (current_char(ctx) == '"') step_over(ctx);
+    step_over(ctx);
     return text;
 }
 

@@ -101,8 +101,8 @@ void check_identifier(Context& ctx, const char* name) {
 
 // Enters the identifier, committed just before, as denoting the label in
 // slot. An identifier that already denotes a label, or is an alias, is
-// refused and left as it was: handing its group to this label would take it
-// from the label it names. After error 65 there is no entry to give a slot.
+// reported and its text given back; the group it heads still moves to this
+// label. After error 65 there is no entry to give a slot.
 void enter_identifier(Context& ctx, const char* name, int slot) {
     DeclarationState& decl = ctx.decl;
     int entry = find_label_identifier(ctx, name);
@@ -111,7 +111,6 @@ void enter_identifier(Context& ctx, const char* name, int slot) {
         if (found.label_slot != -1 || found.group != entry) {
             ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
             emit_error(ctx, ERR_SEMANTIC, 188, "label identifier already in use:", name);
-            return;
         }
     } else {
         if (!add_label_identifier(ctx, name, slot, decl.label_identifier_count)) return;

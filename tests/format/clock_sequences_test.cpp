@@ -157,13 +157,19 @@ TEST(ClockSequence, IdentifierChecks) {
     }
 }
 
-TEST_F(ClockSequenceTest, MissingIdentifierStaysEmpty) {
+TEST_F(ClockSequenceTest, MissingIdentifierIsNotEntered) {
     sequence(" = {C1}\n");
-    EXPECT_EQ(reports(), error_line(1, 99, "missing identifier"));
-    ASSERT_EQ(format().clock_sequence_identifier_count, 1);
-    EXPECT_STREQ(format().clock_sequence_identifiers[0].name, "");
+    sequence(" = {}\n");
+    // The second is no repeat of the first; the words read after a missing
+    // identifier do not turn up in the messages.
+    EXPECT_EQ(reports(), error_line(1, 99, "missing identifier") + error_line(2, 99, "missing identifier") +
+                             error_line(2, 182, "missing clock identifier names in clock sequence:"));
+    EXPECT_EQ(format().clock_sequence_identifier_count, 0);
+    EXPECT_EQ(find_clock_sequence(ctx(), ""), -1);
     EXPECT_EQ(find_clock_sequence(ctx(), "C1"), -1);
-    EXPECT_EQ(format().clock_sequence_count, 1);
+    // Their records are added all the same.
+    EXPECT_EQ(format().clock_sequence_count, 2);
+    EXPECT_EQ(record(1), (Record{2, X, X, X, X, X}));
 }
 
 TEST_F(ClockSequenceTest, RepeatedIdentifierIsNotEnteredAgainButAddsARecord) {

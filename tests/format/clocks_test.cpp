@@ -234,13 +234,20 @@ TEST_F(ClockTest, IdentifierChecks) {
     EXPECT_EQ(record().clock_count, 4);
 }
 
-TEST_F(ClockTest, MissingIdentifierStaysEmpty) {
+TEST_F(ClockTest, MissingIdentifierIsNotEntered) {
     clock(complete_clock("", "A", 1));
-    EXPECT_EQ(reports(), error_line(1, 99, "missing identifier"));
+    clock(complete_clock("", "B", 2));
+    // A merge clock that is no identifier at all names no clock either.
+    clock(complete_clock("C3", "C", 3, "mergeclock ="));
+    EXPECT_EQ(reports(), error_line(1, 99, "missing identifier") + error_line(2, 99, "missing identifier") +
+                             error_line(3, 99, "missing identifier") +
+                             error_line(3, 159, "illegal clock identifier: "));
+    EXPECT_EQ(clock_at(2).merge_clock, -1);
     ASSERT_EQ(ctx().format.clock_identifier_count, 1);
-    // The words read after it must not turn up as the identifier.
-    EXPECT_STREQ(ctx().format.clock_identifiers[0].name, "");
-    EXPECT_EQ(record().clock_count, 1);
+    EXPECT_STREQ(ctx().format.clock_identifiers[0].name, "C3");
+    EXPECT_FALSE(is_clock_identifier(ctx(), ""));
+    // The clocks themselves are defined.
+    EXPECT_EQ(record().clock_count, 3);
 }
 
 TEST(ClockIdentifier, ReservedWords) {

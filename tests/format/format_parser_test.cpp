@@ -270,6 +270,11 @@ TEST(HeadEntry, TextAndWidth) {
         {"HEAD: \"x\" 65\n", "x", 65, error_line(1, 171, "head width too big (maximum 64 characters)")},
         // The width may stand on the next line.
         {"HEAD: \"x\"\n  12\n", "x", 12, ""},
+        // Without its opening quote the text is empty; the reader took the
+        // 'a' for the quote, and the 'b' goes as the closing one.
+        {"HEAD: abc 30\n", "", 0,
+         syntax_line(1, 94, "missing '\"' ") + syntax_line(1, 98, "number expected: c") +
+             error_line(1, 170, "head width too small (minimum 5 characters)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

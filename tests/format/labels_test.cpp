@@ -508,19 +508,22 @@ TEST_F(Label, IdentifierOfADefinedLabelOrAnAliasIsRefused) {
     decl.label_identifiers[0] = {"op", -1, 0};
     decl.label_identifiers[1] = {"opc", -1, 0};
     decl.label_identifier_count = 2;
-    parse("A = { name = \"N\", channels = {1, 0} }\n");
+    parse("op = { name = \"N\", channels = {1, 0} }\n");
     int pool_before = ctx().lex.text_pool_next;
-    parse("A = { name = \"M\", channels = {3, 2} }\n");
-    EXPECT_EQ(reports(), error_line(2, 188, "label identifier already in use: A"));
+    EXPECT_EQ(identifier("opc")->label_slot, 0);
+    // Refused, yet the group it heads goes to the new label.
+    parse("op = { name = \"M\", channels = {3, 2} }\n");
+    EXPECT_EQ(identifier("op")->label_slot, 1);
+    EXPECT_EQ(identifier("opc")->label_slot, 1);
+    // An alias heads no group: nothing moves.
     parse("opc = { name = \"O\", channels = {5, 4} }\n");
-    // The refused names' bytes were given back; only the two names stayed.
-    EXPECT_EQ(ctx().lex.text_pool_next, pool_before + 4);
-    EXPECT_EQ(reports(), error_line(2, 188, "label identifier already in use: A") +
+    EXPECT_EQ(identifier("op")->label_slot, 1);
+    EXPECT_EQ(identifier("opc")->label_slot, 1);
+    EXPECT_EQ(reports(), error_line(2, 188, "label identifier already in use: op") +
                              error_line(3, 188, "label identifier already in use: opc"));
-    EXPECT_EQ(identifier("A")->label_slot, 0);
-    EXPECT_EQ(identifier("opc")->label_slot, -1);
-    EXPECT_EQ(identifier("op")->label_slot, -1);
-    EXPECT_EQ(decl.label_identifier_count, 3);
+    // The refused names' bytes were given back; only the two name strings stayed.
+    EXPECT_EQ(ctx().lex.text_pool_next, pool_before + 4);
+    EXPECT_EQ(decl.label_identifier_count, 2);
     EXPECT_EQ(label_count(), 3);
 }
 
