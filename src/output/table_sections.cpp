@@ -151,9 +151,12 @@ void write_lookup_tables(Context& ctx) {
     int count = t.lookup_entry_count < LOOKUP_ENTRY_SLOTS ? t.lookup_entry_count : LOOKUP_ENTRY_SLOTS - 1;
     // Slot 1 is the START line and slot 2 the first table's header. A table
     // whose header is the last slot counted has no lines; it still gets its
-    // empty body, as every other table without lines does.
+    // empty body, as every other table without lines does. Behind the last
+    // table's lines lie only condition-only lines dropped at the end of the
+    // input: taken as a header, such a slot would hand a table's directory
+    // entry to an empty body.
     int first = 3;
-    while (first < count || (first == count && first - 1 == t.last_lookup_header_slot)) {
+    while (first <= count && first - 1 <= t.last_lookup_header_slot) {
         int end = first;
         while (end < count && t.lookup_entries[end].chain != 0) ++end;
         int number = t.lookup_entries[first - 1].local_expression;

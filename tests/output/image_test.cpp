@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image_fixture.h"
+#include "output/format_sections.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -324,6 +325,93 @@ TEST(ImageSize, LimitOnBothSidesOfTheBoundary) {
     EXPECT_NE(too_large.out.find("): error 4: resulting table too large: 100 %\n"), std::string::npos)
         << after_banner(too_large.out).substr(0, 400);
     EXPECT_FALSE(file_exists(dir.file("prog.dis")));
+}
+
+// The size check looks at the whole counter: an image past 64 KiB whose low
+// 16 bits would fit is still too large.
+TEST(ImageSize, ImageBeyondSixtyFourKilobytesIsTooLarge) {
+    TempDir dir;
+    RunResult base_run = compile_text(dir, description_of_size(0, 0));
+    ASSERT_EQ(base_run.code, 0) << base_run.out;
+    size_t base = image_of(read_file(dir.file("prog.dis"))).size();
+    std::filesystem::remove(dir.file("prog.dis"));
+
+    // 1638 symbols, each a 22-byte record and a name of 18 characters and its zero.
+    std::string text = "%%FORMAT\n"
+                       "CLOCK: C1 = { name = \"CLK\", channel = 95, edge = rising }\n"
+                       "LABEL: ADDR = { name = \"ADDR\", channels = {7, 6, 5, 4, 3, 2, 1, 0}";
+    for (int i = 0; i < 1638; ++i) text += ",\n  symbol = {\"" + std::string(18, 'n') + "\", 1}";
+    text += " }\nCLOCKSEQ: S1 = { C1 }\n%%START\n!NEXT!\n";
+    size_t size = base + 1638 * (22 + 19);
+    ASSERT_GT(size, 65536u);
+    ASSERT_LE((size - 1) & 0xFFFF, 32768u);
+    long percent = (static_cast<long>(size) - 5668) * 100 / 27100;
+
+    RunResult r = compile_text(dir, text);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("): error 4: resulting table too large: " + std::to_string(percent) + " %\n"),
+              std::string::npos)
+        << after_banner(r.out).substr(0, 400);
+    EXPECT_EQ(r.out.find("Used "), std::string::npos);
+    EXPECT_FALSE(file_exists(dir.file("prog.dis")));
+}
+
+// Condition-only lines at the end of the input are dropped without a message;
+// the directory still points at each table's own lines.
+TEST(ImageLookupTables, DroppedConditionOnlyLinesLeaveTheDirectoryAlone) {
+    TempDir dir;
+    RunResult r = compile_text(dir, "%%EQU\nLT: A, B\n" + minimal_format +
+                                        "%%START\n!NEXT!\n"
+                                        "%%A\n(ADDR = 1) !PREV!\n(ADDR = 2) !NEXT!\n"
+                                        "%%B\n(ADDR = 3) !A!\n(ADDR = 4)\n(ADDR = 5)\n");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(after_banner(r.out).find("warning"), std::string::npos) << r.out;
+    std::vector<uint8_t> b = image_of(read_file(dir.file("prog.dis")));
+    unsigned directory = word_at(b, 2);
+    ASSERT_EQ(word_at(b, directory + 4), 0xFFFFu);
+    unsigned a = word_at(b, directory), b_body = word_at(b, directory + 2);
+    EXPECT_EQ(b_body, a + 2 * 8 + 8);  // A's two lines and end, then B
+    for (unsigned line : {a, a + 8, b_body}) EXPECT_NE(word_at(b, line + 2), 0u) << line;
+    EXPECT_TRUE(all_zero(b, a + 16, a + 24));
+    EXPECT_TRUE(all_zero(b, b_body + 8, b_body + 16));
+    EXPECT_EQ(b_body + 16, directory);
+}
+
+// Offsets from 0x8000 on are sign-extended where the image stores them in 32 bits.
+TEST(FormatSections, SymbolOffsetsAreSignExtended) {
+    ImageBench bench;
+    Context& ctx = bench.ctx();
+    FormatState& f = ctx.format;
+    f.format_record.labels[0].channel_count = 4;
+    f.symbols[0] = {0, 0x1F5, 0xFF, 0x1F5, 0xFF, 0, "ABCDEFG"};
+    f.symbols[1] = {0, 0x3, 0xF, 0x6, 0xE, 1, "X"};
+    f.symbol_count = 2;
+    f.label_symbol_settings[0] = {4, 128};
+    ctx.output.image_offset = 0x7FF8;
+    write_symbol_names(ctx);
+    write_symbol_tables(ctx);  // the table of slot 0 at 0x8002
+    write_label_directory(ctx);
+    std::vector<uint8_t> b = bench.bytes();
+    EXPECT_EQ(ctx.output.symbol_name_offsets[1], 0x8000u);
+    const size_t table = 0x8002 - 0x7FF8;
+    ASSERT_GT(b.size(), table + 3 * 22);
+    uint32_t records[][4] = {{0x5, 0xF, 0x5, 0xF}, {0x3, 0xF, 0x6, 0xE}};
+    uint32_t names[] = {0x7FF8, 0xFFFF8000u};
+    for (size_t r = 0; r < 2; ++r) {
+        size_t at = table + 22 * r;
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(long_at(b, at + 4 * k), records[r][k]) << r << k;
+        EXPECT_EQ(b[at + 16], r);
+        EXPECT_EQ(long_at(b, at + 18), names[r]) << r;
+    }
+    // 32 tables of which slot 0 holds two records, then the directory.
+    const size_t directory = table + 22 * (32 + 2);
+    EXPECT_EQ(ctx.output.label_directory_offset, 0x7FF8 + directory);
+    ASSERT_EQ(b.size(), directory + 32 * 8);
+    EXPECT_EQ(long_at(b, directory), 0xFFFF8002u);
+    EXPECT_EQ(b[directory + 4], 4);
+    EXPECT_EQ(b[directory + 5], 0);
+    EXPECT_EQ(word_at(b, directory + 6), 128u);
+    EXPECT_EQ(long_at(b, directory + 8), 0xFFFF8002u + 22 * 3);
 }
 
 }  // namespace

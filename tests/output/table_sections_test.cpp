@@ -152,6 +152,37 @@ TEST_F(ImageTables, LookupTablesDirectoryAndWarnings) {
               "\n\nt.dsc(0): warning 4: lookup table declared but not defined: missing\n");
 }
 
+// Condition-only lines at the very end of the input are dropped, but their
+// slots were counted with chain 0: they are neither lines nor headers.
+TEST_F(ImageTables, ConditionOnlyLinesDroppedAtTheEndMakeNoTable) {
+    declare("first", 0xC0);
+    declare("last", 0xC1);
+    TableState& t = ctx().tables;
+    t.lookup_entries[1] = {0, 1, 0, 0};
+    t.lookup_entries[2] = {0, 0, 0, 0};
+    t.lookup_entries[3] = {0, 2, 1, 0};
+    t.lookup_entries[4] = {1, 0, 0, 0};
+    t.lookup_entries[5] = {0, 3, 2, 0};
+    t.lookup_entries[6] = {0, 0, 3, 0};  // dropped; its local_expression reads as table 0
+    t.lookup_entries[7] = {0, 0, 4, 0};  // dropped
+    t.lookup_entry_count = 8;
+    t.last_lookup_header_slot = 4;
+    OutputState& out = ctx().output;
+    out.chain_offsets[2] = 0x2222;
+    out.chain_offsets[3] = 0x3333;
+    out.relational_offsets[1] = 0x1111;
+    out.relational_offsets[2] = 0x4444;
+    write_lookup_tables(ctx());
+    Bytes b = bytes();
+    unsigned expected[] = {0, 0x2222, 0x1111, 0, 0, 0, 0, 0,  // first
+                           0, 0x3333, 0x4444, 0, 0, 0, 0, 0,  // last, without the dropped lines
+                           100, 116, 0xFFFF};
+    ASSERT_EQ(b.size(), sizeof expected / sizeof expected[0] * 2);
+    for (size_t i = 0; i < b.size() / 2; ++i) EXPECT_EQ(word_at(b, 2 * i), expected[i]) << i;
+    EXPECT_EQ(out.lookup_directory_offset, 132);
+    EXPECT_EQ(console(), "");
+}
+
 TEST_F(ImageTables, NoLookupTablesStillEndTheDirectory) {
     ctx().tables.lookup_entries[1] = {0, 1, 0, 0};
     ctx().tables.lookup_entry_count = 2;
