@@ -1,0 +1,592 @@
+// Decodes a disassembler file from its bytes alone: the template fields
+// behind the logo marker, then the image behind the image marker, section
+// by section. Every read is checked against the image size and every walk
+// advances through the image, so a malformed file ends in a DumpError
+// naming the offset, never in a read outside the bytes or an endless loop.
+#include <cstdio>
+#include <cstring>
+
+#include "disdump/dump.h"
+#include "disdump/render.h"
+
+namespace disdump {
+
+namespace {
+
+// Length of a condition item by the high nibble of its first byte; 0 for
+// a nibble that names no item (copied from the item format).
+constexpr int ITEM_LENGTH[16] = {0, 3, 4, 6, 3, 4, 5, 7, 4, 0, 0, 0, 0, 0, 0, 0};
+
+// Command bytes of a chain (copied from the chain format).
+constexpr uint8_t CMD_GOTOPART = 45;
+constexpr uint8_t CMD_GOTO = 46;
+constexpr uint8_t CMD_FIRST_KEYWORD = 48;  // IOW
+constexpr uint8_t CMD_LAST_KEYWORD = 61;   // NEXT
+constexpr uint8_t CMD_BLOCK = 62;
+constexpr uint8_t CMD_PRINT = 63;
+constexpr uint8_t CMD_VALUE_CALL = 0x40;
+constexpr uint8_t OPERAND_CONSTANT = 0x10;
+constexpr uint8_t OPERAND_CODE = 0x40;
+
+size_t find_bytes(const std::vector<uint8_t>& file, const char* marker, size_t from) {
+    const size_t n = std::strlen(marker);
+    if (file.size() < n) return std::string::npos;
+    for (size_t at = from; at + n <= file.size(); ++at)
+        if (std::memcmp(file.data() + at, marker, n) == 0) return at;
+    return std::string::npos;
+}
+
+class Decoder {
+public:
+    explicit Decoder(const std::vector<uint8_t>& file) : file_(file) {}
+
+    Dump run() {
+        decode_file_fields();
+        decode_header();
+        decode_format_record();
+        decode_parts_block();
+        decode_symbol_tables();
+        decode_tab_positions();
+        decode_clock_sequences();
+        decode_start();
+        decode_lookup_tables();
+        decode_index_tables();
+        decode_value_table();
+        return std::move(d_);
+    }
+
+private:
+    const std::vector<uint8_t>& file_;
+    const uint8_t* image_ = nullptr;
+    uint32_t size_ = 0;
+    Dump d_;
+
+    std::string place(uint32_t at) const {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "image offset %s (file offset %zu)", hex4(at).c_str(), d_.file.image_start + at);
+        return buf;
+    }
+
+    [[noreturn]] void fail(uint32_t at, const std::string& message) const {
+        throw DumpError(place(at) + ": " + message);
+    }
+
+    void need(uint32_t at, uint32_t length, const char* what) const {
+        if (at > size_ || length > size_ - at)
+            fail(at, std::string(what) + " lies beyond the end of the image (" + std::to_string(size_) + " bytes)");
+    }
+    uint8_t u8(uint32_t at, const char* what) const {
+        need(at, 1, what);
+        return image_[at];
+    }
+    uint16_t u16(uint32_t at, const char* what) const {
+        need(at, 2, what);
+        return static_cast<uint16_t>(image_[at] << 8 | image_[at + 1]);
+    }
+    uint32_t u32(uint32_t at, const char* what) const {
+        need(at, 4, what);
+        return static_cast<uint32_t>(image_[at]) << 24 | static_cast<uint32_t>(image_[at + 1]) << 16 |
+               static_cast<uint32_t>(image_[at + 2]) << 8 | image_[at + 3];
+    }
+
+    // An offset stored at `field`; everything it can address lies behind
+    // the format record.
+    uint16_t ref(uint32_t field, uint32_t value, const char* what) const {
+        if (value < TABLE_SPACE_START || value >= size_)
+            fail(field, std::string(what) + " offset " + hex4(value) + " points outside the table space (" +
+                            hex4(TABLE_SPACE_START) + " to " + hex4(size_ - 1) + ")");
+        return static_cast<uint16_t>(value);
+    }
+
+    // A 16-bit offset stored sign-extended in 32 bits.
+    uint16_t long_ref(uint32_t field, const char* what) const {
+        uint32_t v = u32(field, what);
+        uint32_t high = v & 0xFFFF8000u;
+        if (high != 0 && high != 0xFFFF8000u) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, " 0x%08X is not a 16-bit offset", static_cast<unsigned>(v));
+            fail(field, what + std::string(buf));
+        }
+        return ref(field, v & 0xFFFFu, what);
+    }
+
+    // A zero-ended text at `at`, within the image.
+    std::string text_at(uint32_t at, const char* what) const {
+        std::string s;
+        for (uint32_t p = at;; ++p) {
+            if (p >= size_) fail(at, std::string(what) + " has no ending zero byte before the image ends");
+            if (image_[p] == 0) return s;
+            s += static_cast<char>(image_[p]);
+        }
+    }
+
+    // A fixed field of `width` bytes, zero padded.
+    std::string field_text(uint32_t at, uint32_t width, const char* what) const {
+        need(at, width, what);
+        std::string s;
+        for (uint32_t i = 0; i < width && image_[at + i] != 0; ++i) s += static_cast<char>(image_[at + i]);
+        return s;
+    }
+
+    void decode_file_fields() {
+        FileInfo& f = d_.file;
+        f.file_size = file_.size();
+        f.logo_marker = find_bytes(file_, LOGO_MARKER, 0);
+        if (f.logo_marker == std::string::npos)
+            throw DumpError(std::string("not a disassembler file: no \"") + LOGO_MARKER + "\" marker");
+        f.logo_base = f.logo_marker + 8;
+        f.logo_text_at = f.logo_base + 39;
+        if (file_.size() < f.logo_text_at + LOGO_FIELD_SIZE)
+            throw DumpError("truncated: the logo field at file offset " + std::to_string(f.logo_text_at) +
+                            " runs past the end of the file (" + std::to_string(file_.size()) + " bytes)");
+        f.flags[0] = file_[f.logo_base];
+        f.flags[1] = file_[f.logo_base + 1];
+        size_t end = f.logo_text_at;
+        while (end < f.logo_text_at + LOGO_FIELD_SIZE && file_[end] != 0) ++end;
+        if (end == f.logo_text_at + LOGO_FIELD_SIZE)
+            throw DumpError("file offset " + std::to_string(f.logo_text_at) +
+                            ": the logo text has no ending zero byte within its field");
+        f.logo_text.assign(file_.begin() + static_cast<long>(f.logo_text_at), file_.begin() + static_cast<long>(end));
+
+        // The compiler found the image marker in the template, before the
+        // logo was patched in; a logo text that spells the marker is skipped.
+        size_t at = find_bytes(file_, IMAGE_MARKER, 0);
+        while (at != std::string::npos && at < end && at + std::strlen(IMAGE_MARKER) > f.logo_text_at)
+            at = find_bytes(file_, IMAGE_MARKER, at + 1);
+        if (at == std::string::npos)
+            throw DumpError(std::string("not a disassembler file: no \"") + IMAGE_MARKER + "\" marker");
+        f.image_marker = at;
+        f.image_start = at + 10;
+        if (file_.size() < f.image_start + 2)
+            throw DumpError("truncated: the image at file offset " + std::to_string(f.image_start) +
+                            " lacks its size word");
+        uint32_t size = (static_cast<uint32_t>(file_[f.image_start]) << 8 | file_[f.image_start + 1]) + 1u;
+        if (size < TABLE_SPACE_START)
+            throw DumpError("image offset 0x0000 (file offset " + std::to_string(f.image_start) + "): image size " +
+                            std::to_string(size) + " is smaller than its header and format record (" +
+                            std::to_string(TABLE_SPACE_START) + " bytes)");
+        if (file_.size() - f.image_start < size)
+            throw DumpError("truncated: the image at file offset " + std::to_string(f.image_start) + " holds " +
+                            std::to_string(size) + " bytes, but the file ends " +
+                            std::to_string(file_.size() - f.image_start) + " bytes into it");
+        f.trailing_bytes = file_.size() - f.image_start - size;
+        image_ = file_.data() + f.image_start;
+        size_ = size;
+        d_.image_size = size;
+        d_.fits = size - 1 <= TABLE_SPACE;
+        d_.table_space_percent = (static_cast<int32_t>(size) - static_cast<int32_t>(TABLE_SPACE_START)) * 100 /
+                                 static_cast<int32_t>(TABLE_SPACE - TABLE_SPACE_START);
+    }
+
+    void decode_header() {
+        Header& h = d_.header;
+        const char* what = "header";
+        h.size_minus_1 = u16(0, what);
+        h.lookup_directory = u16(2, what);
+        h.index_directory = u16(4, what);
+        h.value_table = u16(6, what);
+        h.reserved_8 = u16(8, what);
+        h.pattern_records = u16(10, what);
+        h.local_records = u16(12, what);
+        h.clock_sequences = u16(14, what);
+        h.reserved_16 = u16(16, what);
+        h.command_chains = u16(18, what);
+        h.fixed_20 = u8(20, what);
+        h.pods_in_use = u8(21, what);
+        h.label_rows_in_use = u8(22, what);
+        h.first_tab = u8(23, what);
+        h.tab_step = u8(24, what);
+        h.head_width = u8(25, what);
+        h.head_text = field_text(26, 64, what);  // 64 characters have no ending zero
+        for (int i = 0; i < 4; ++i) h.start_block[i] = u16(90 + 2 * i, what);
+        h.parts_block = u16(98, what);
+        h.tab_positions = u16(100, what);
+        for (int i = 0; i < 6; ++i) h.reserved_102[i] = u8(102 + i, what);
+    }
+
+    void decode_format_record() {
+        Settings& s = d_.settings;
+        const char* what = "format record";
+        s.fixed_108 = u8(108, what);
+        s.threshold_count = u8(109, what);
+        s.block_size_code = u8(110, what);
+        s.clock_count = u8(111, what);
+        s.qualifier_count = u16(112, what);
+        s.fixed_114 = u8(114, what);
+        s.label_count = u8(115, what);
+        if (s.threshold_count > MAX_THRESHOLDS)
+            fail(109, "threshold count " + std::to_string(s.threshold_count) + " exceeds the " +
+                          std::to_string(MAX_THRESHOLDS) + " threshold slots");
+        if (s.clock_count > MAX_CLOCKS)
+            fail(111, "clock count " + std::to_string(s.clock_count) + " exceeds the " + std::to_string(MAX_CLOCKS) +
+                          " clock slots");
+        if (s.qualifier_count > MAX_QUALIFIERS)
+            fail(112, "qualifier count " + std::to_string(s.qualifier_count) + " exceeds the " +
+                          std::to_string(MAX_QUALIFIERS) + " qualifier slots");
+        if (s.label_count > MAX_LABELS)
+            fail(115, "label count " + std::to_string(s.label_count) + " exceeds the " + std::to_string(MAX_LABELS) +
+                          " label slots");
+
+        for (uint32_t i = 0; i < s.threshold_count; ++i) {
+            Threshold t;
+            t.offset = 116 + 4 * i;
+            t.type = u16(t.offset, what);
+            t.level = static_cast<int16_t>(u16(t.offset + 2, what));
+            d_.thresholds.push_back(t);
+        }
+        for (uint32_t i = 0; i < s.clock_count; ++i) {
+            Clock c;
+            c.offset = 164 + 28 * i;
+            c.slot = static_cast<int>(i);
+            c.name = field_text(c.offset, 9, what);
+            c.flags = u8(c.offset + 9, what);
+            c.channel = u16(c.offset + 10, what);
+            c.reserved = u8(c.offset + 12, what);
+            c.zero = u8(c.offset + 13, what);
+            c.edge = u16(c.offset + 14, what);
+            c.qualifier_count = u16(c.offset + 16, what);
+            if (c.qualifier_count > MAX_QUALIFIERS)
+                fail(c.offset + 16, "qualifier count " + std::to_string(c.qualifier_count) + " of clock " +
+                                        std::to_string(i) + " exceeds " + std::to_string(MAX_QUALIFIERS));
+            for (uint32_t q = 0; q < 4; ++q) c.qualifiers[q] = u16(c.offset + 18 + 2 * q, what);
+            c.merge_clock = u16(c.offset + 26, what);
+            d_.clocks.push_back(c);
+        }
+        for (uint32_t i = 0; i < s.qualifier_count; ++i) {
+            Qualifier q;
+            q.offset = 276 + 388 * i;
+            q.slot = static_cast<int>(i);
+            q.flags = u8(q.offset, what);
+            q.zero = u8(q.offset + 1, what);
+            uint16_t count = u16(q.offset + 2, what);
+            if (count > MAX_QUALIFIER_CHANNELS)
+                fail(q.offset + 2, "channel count " + std::to_string(count) + " of qualifier " + std::to_string(i) +
+                                       " exceeds " + std::to_string(MAX_QUALIFIER_CHANNELS));
+            for (uint32_t c = 0; c < count; ++c) {
+                uint32_t at = q.offset + 4 + 4 * c;
+                QualifierChannel qc;
+                qc.channel = u16(at, what);
+                qc.delay = static_cast<int8_t>(u8(at + 2, what));
+                qc.level = u8(at + 3, what);
+                q.channels.push_back(qc);
+            }
+            d_.qualifiers.push_back(q);
+        }
+        for (uint32_t i = 0; i < s.label_count; ++i) {
+            Label l;
+            l.offset = 1828 + 116 * i;
+            l.slot = static_cast<int>(i);
+            l.name = field_text(l.offset, 9, what);
+            l.flags = u16(l.offset + 10, what);
+            uint16_t count = u16(l.offset + 12, what);
+            if (count > MAX_LABEL_CHANNELS)
+                fail(l.offset + 12, "channel count " + std::to_string(count) + " of label " + std::to_string(i) +
+                                        " exceeds " + std::to_string(MAX_LABEL_CHANNELS));
+            for (uint32_t c = 0; c < count; ++c) {
+                l.channels.push_back(u16(l.offset + 14 + 2 * c, what));
+                l.delays.push_back(static_cast<int8_t>(u8(l.offset + 78 + c, what)));
+            }
+            l.reserved_110 = u16(l.offset + 110, what);
+            l.print_radix = u8(l.offset + 112, what);
+            l.reserved_113 = u8(l.offset + 113, what);
+            l.reserved_114 = u8(l.offset + 114, what);
+            l.marker = u8(l.offset + 115, what);
+            d_.labels.push_back(l);
+        }
+    }
+
+    void decode_parts_block() {
+        PartsBlock& p = d_.parts;
+        const char* what = "parts block";
+        p.offset = ref(98, d_.header.parts_block, what);
+        p.part_count = u8(p.offset, what);
+        p.byte_order = u8(p.offset + 1, what);
+        p.parts_channels = u8(p.offset + 2, what);
+        p.parts_label = u8(p.offset + 3, what);
+        p.label_directory = u16(p.offset + 4, what);
+        p.symbolic_display = u8(p.offset + 6, what);
+        p.reserved = u8(p.offset + 7, what);
+    }
+
+    void decode_symbol_tables() {
+        uint16_t directory = ref(d_.parts.offset + 4, d_.parts.label_directory, "label directory");
+        need(directory, 8 * MAX_LABELS, "label directory");
+        for (uint32_t slot = 0; slot < d_.settings.label_count; ++slot) {
+            SymbolTable t;
+            t.slot = static_cast<int>(slot);
+            t.directory_entry = directory + 8 * slot;
+            t.offset = long_ref(t.directory_entry, "symbol table");
+            t.radix = u8(t.directory_entry + 4, "label directory");
+            t.view_size = u16(t.directory_entry + 6, "label directory");
+            for (uint32_t at = t.offset;; at += 22) {
+                need(at, 22, "symbol record");
+                if (u32(at + 18, "symbol record") == 0) break;  // the all-zero end record
+                Symbol s;
+                s.offset = at;
+                s.value = u32(at, "symbol record");
+                s.mask = u32(at + 4, "symbol record");
+                s.second_value = u32(at + 8, "symbol record");
+                s.second_mask = u32(at + 12, "symbol record");
+                s.has_second = u8(at + 16, "symbol record");
+                s.name_offset = long_ref(at + 18, "symbol name");
+                s.name = text_at(s.name_offset, "symbol name");
+                t.symbols.push_back(s);
+            }
+            d_.symbol_tables.push_back(t);
+        }
+    }
+
+    void decode_tab_positions() {
+        TabPositions& t = d_.tabs;
+        t.offset = ref(100, d_.header.tab_positions, "tab positions");
+        for (uint32_t at = t.offset;; ++at) {
+            if (at >= size_) fail(t.offset, "tab position list has no ending zero byte before the image ends");
+            if (image_[at] == 0) break;
+            t.positions.push_back(image_[at]);
+        }
+    }
+
+    void decode_clock_sequences() {
+        uint16_t start = ref(14, d_.header.clock_sequences, "clock sequences");
+        for (uint32_t at = start;; at += 12) {
+            if (at + 12 > size_) fail(start, "clock sequence list has no end record before the image ends");
+            ClockSequence s;
+            s.offset = at;
+            s.number = u16(at, "clock sequence");
+            if (s.number == 0) break;
+            for (uint32_t i = 0; i < 5; ++i) s.clocks[i] = u16(at + 2 + 2 * i, "clock sequence");
+            d_.clock_sequences.push_back(s);
+        }
+    }
+
+    void decode_start() {
+        StartLine& s = d_.start;
+        s.chain = decode_chain(18, d_.header.command_chains);
+        s.has_group = d_.header.start_block[0] != 0x00FF;
+        if (s.has_group) s.pattern = decode_pattern(96, d_.header.start_block[3]);
+    }
+
+    void decode_lookup_tables() {
+        uint16_t directory = ref(2, d_.header.lookup_directory, "lookup directory");
+        for (uint32_t at = directory;; at += 2) {
+            if (at + 2 > size_) fail(directory, "lookup directory has no ending 0xFFFF word before the image ends");
+            uint16_t body = u16(at, "lookup directory");
+            if (body == 0xFFFF) break;
+            Table t;
+            t.number = static_cast<int>((at - directory) / 2);
+            t.directory_entry = at;
+            if (body != 0) {
+                t.body = ref(at, body, "lookup table body");
+                for (uint32_t line = t.body;; line += 8) {
+                    uint16_t local = u16(line, "lookup table line");
+                    uint16_t chain = u16(line + 2, "lookup table line");
+                    uint16_t relation = u16(line + 4, "lookup table line");
+                    uint16_t pattern = u16(line + 6, "lookup table line");
+                    if ((local | chain | relation | pattern) == 0) break;
+                    if (chain == 0) fail(line + 2, "lookup table line without a command chain");
+                    TableLine l;
+                    l.offset = line;
+                    if (local != 0) l.locals = decode_locals(line, local);
+                    l.chain = decode_chain(line + 2, chain);
+                    if (relation != 0) l.relation = decode_items(line + 4, relation, "relational condition");
+                    l.pattern = decode_pattern(line + 6, pattern);
+                    t.lines.push_back(std::move(l));
+                }
+            }
+            d_.lookup_tables.push_back(std::move(t));
+        }
+    }
+
+    // Lines of two words, local expression and chain, ended by two zero words.
+    std::vector<TableLine> decode_short_lines(uint32_t body, const char* what) {
+        std::vector<TableLine> lines;
+        for (uint32_t line = body;; line += 4) {
+            uint16_t local = u16(line, what);
+            uint16_t chain = u16(line + 2, what);
+            if ((local | chain) == 0) break;
+            if (chain == 0) fail(line + 2, std::string(what) + " without a command chain");
+            TableLine l;
+            l.offset = line;
+            if (local != 0) l.locals = decode_locals(line, local);
+            l.chain = decode_chain(line + 2, chain);
+            lines.push_back(std::move(l));
+        }
+        return lines;
+    }
+
+    void decode_index_tables() {
+        if (d_.header.index_directory == 0) return;
+        uint16_t directory = ref(4, d_.header.index_directory, "index directory");
+        uint32_t at = directory;
+        for (;; at += 2) {
+            if (at + 2 > size_) fail(directory, "index directory has no ending 0xFFFF words before the image ends");
+            uint16_t body = u16(at, "index directory");
+            if (body == 0xFFFF) break;
+            Table t;
+            t.number = static_cast<int>((at - directory) / 2);
+            t.directory_entry = at;
+            if (body != 0) {
+                t.body = ref(at, body, "index table body");
+                t.lines = decode_short_lines(t.body, "index table line");
+            }
+            d_.index_tables.push_back(std::move(t));
+        }
+        if (u16(at + 2, "index directory") != 0xFFFF)
+            fail(at + 2, "index directory does not end with two 0xFFFF words");
+    }
+
+    void decode_value_table() {
+        if (d_.header.value_table == 0) return;
+        ValueTable v;
+        v.offset = ref(6, d_.header.value_table, "value table");
+        v.lines = decode_short_lines(v.offset, "value table line");
+        d_.value_table = std::move(v);
+    }
+
+    PatternCondition decode_pattern(uint32_t field, uint16_t offset) {
+        PatternCondition p;
+        p.offset = ref(field, offset, "pattern condition");
+        uint16_t records = ref(10, d_.header.pattern_records, "pattern records");
+        for (uint32_t at = p.offset;; at += 2) {
+            if (at + 2 > size_) fail(p.offset, "pattern condition has no ending zero word before the image ends");
+            uint16_t slot = u16(at, "pattern condition");
+            if (slot == 0) break;
+            uint32_t rec = records + 10u * slot;
+            if (rec + 10 > size_)
+                fail(at, "pattern record " + std::to_string(slot) + " at " + hex4(rec) + " lies outside the image");
+            PatternRecord r;
+            r.slot = slot;
+            r.offset = rec;
+            r.zero = u8(rec, "pattern record");
+            r.operand = u8(rec + 1, "pattern record");
+            r.mask = u32(rec + 2, "pattern record");
+            r.value = u32(rec + 6, "pattern record");
+            p.records.push_back(r);
+        }
+        return p;
+    }
+
+    LocalExpression decode_locals(uint32_t field, uint16_t offset) {
+        LocalExpression e;
+        e.offset = ref(field, offset, "local variable expression");
+        uint16_t records = ref(12, d_.header.local_records, "local variable records");
+        for (uint32_t at = e.offset;; at += 2) {
+            if (at + 2 > size_)
+                fail(e.offset, "local variable expression has no ending zero word before the image ends");
+            uint16_t slot = u16(at, "local variable expression");
+            if (slot == 0) break;
+            uint32_t rec = records + 6u * slot;
+            if (rec + 6 > size_)
+                fail(at,
+                     "local variable record " + std::to_string(slot) + " at " + hex4(rec) + " lies outside the image");
+            LocalRecord r;
+            r.slot = slot;
+            r.offset = rec;
+            r.operand = u8(rec, "local variable record");
+            r.zero = u8(rec + 1, "local variable record");
+            r.mask = u32(rec + 2, "local variable record");
+            e.records.push_back(r);
+        }
+        return e;
+    }
+
+    // The items from `at` up to their ending zero byte; `end` is left behind it.
+    ItemString walk_items(uint32_t start, const char* what, uint32_t& end) const {
+        ItemString s;
+        s.offset = start;
+        uint32_t at = start;
+        for (;;) {
+            if (at >= size_) fail(start, std::string(what) + " has no ending zero byte before the image ends");
+            uint8_t first = image_[at];
+            if (first == 0) break;
+            int length = ITEM_LENGTH[first >> 4];
+            if (length == 0) {
+                char buf[80];
+                std::snprintf(buf, sizeof buf, "item byte 0x%02X has no known length (type %d) in the %s", first,
+                              first >> 4, what);
+                fail(at, buf);
+            }
+            if (at + static_cast<uint32_t>(length) > size_)
+                fail(start, std::string(what) + " has no ending zero byte before the image ends");
+            Item item;
+            item.offset = at;
+            item.bytes.assign(image_ + at, image_ + at + length);
+            s.items.push_back(std::move(item));
+            at += static_cast<uint32_t>(length);
+        }
+        end = at + 1;
+        return s;
+    }
+
+    ItemString decode_items(uint32_t field, uint16_t offset, const char* what) const {
+        uint32_t end = 0;
+        return walk_items(ref(field, offset, what), what, end);
+    }
+
+    Chain decode_chain(uint32_t field, uint16_t offset) const {
+        Chain c;
+        c.offset = ref(field, offset, "command chain");
+        const std::string no_end = "command chain has no ending zero byte before the image ends";
+        uint32_t at = c.offset;
+        auto next = [&]() -> uint8_t {
+            if (at >= size_) fail(c.offset, no_end);
+            return image_[at++];
+        };
+        for (;;) {
+            Command cmd;
+            cmd.offset = at;
+            cmd.code = next();
+            uint8_t code = cmd.code;
+            if (code == 0) break;
+            bool has_operand = false;
+            if (code >= CMD_FIRST_KEYWORD && code <= CMD_LAST_KEYWORD) {
+                cmd.kind = Command::KEYWORD;
+            } else if (code == CMD_PRINT) {
+                cmd.kind = Command::PRINT;
+                for (uint8_t ch; (ch = next()) != 0;) cmd.text += static_cast<char>(ch);
+            } else if (code == CMD_BLOCK) {
+                cmd.kind = Command::BLOCK;
+                if (at >= size_) fail(c.offset, no_end);
+                uint32_t end = 0;
+                cmd.block = walk_items(at, "block of operations", end);
+                at = end;
+            } else if (code == CMD_GOTO || code == CMD_GOTOPART) {
+                cmd.kind = code == CMD_GOTO ? Command::GOTO : Command::GOTOPART;
+                has_operand = true;
+            } else if (code >= 0xC0) {
+                cmd.kind = Command::LOOKUP_CALL;
+                cmd.table = code & 0x3F;
+            } else if (code >= 0x80) {
+                cmd.kind = Command::INDEX_CALL;
+                cmd.table = code & 0x3F;
+                has_operand = true;
+            } else if (code == CMD_VALUE_CALL) {
+                cmd.kind = Command::VALUE_CALL;
+                has_operand = true;
+            } else {
+                char buf[80];
+                std::snprintf(buf, sizeof buf, "unknown command byte 0x%02X in the command chain at %s", code,
+                              hex4(c.offset).c_str());
+                fail(cmd.offset, buf);
+            }
+            if (has_operand) {
+                uint32_t type_at = at;
+                cmd.operand_type = next();
+                cmd.operand_value = next();
+                if (cmd.operand_type != OPERAND_CONSTANT && cmd.operand_type != OPERAND_CODE) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "unknown call operand type 0x%02X", cmd.operand_type);
+                    fail(type_at, buf);
+                }
+            }
+            c.commands.push_back(std::move(cmd));
+        }
+        return c;
+    }
+};
+
+}  // namespace
+
+Dump decode_file(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
+
+}  // namespace disdump

@@ -1,0 +1,69 @@
+// disdump's command line: help, version, the JSON switch and wrong calls.
+#include "disdump_fixture.h"
+
+using namespace disdump_test;
+using namespace test_support;
+
+namespace {
+
+const std::string usage = "Usage: disdump [--json] <disassembler file>\n";
+
+struct CallCase {
+    std::vector<std::string> args;
+    int code;
+    std::string out_begin;  // the start of standard output
+    std::string err;
+};
+
+TEST(DisdumpCommandLine, OptionsAndWrongCalls) {
+    const CallCase cases[] = {
+        {{"--help"}, 0, usage + "Shows the disassembler image", ""},
+        {{"-h"}, 0, usage, ""},
+        {{"x.dis", "--help"}, 0, usage, ""},
+        {{"--version"}, 0, "disdump 2.0\n", ""},
+        {{}, 1, "", "disdump: no disassembler file given\n" + usage},
+        {{"--json"}, 1, "", "disdump: no disassembler file given\n" + usage},
+        {{"--bogus", "x.dis"}, 1, "", "disdump: unknown option: --bogus\n" + usage},
+        {{"-j", "x.dis"}, 1, "", "disdump: unknown option: -j\n" + usage},
+        {{"a.dis", "b.dis"}, 1, "", "disdump: more than one file given\n" + usage},
+        {{"/nonexistent/x.dis"}, 1, "", "disdump: /nonexistent/x.dis: cannot read file: No such file or directory\n"},
+        {{"--", "--json"}, 1, "", "disdump: --json: cannot read file: No such file or directory\n"},
+    };
+    for (const CallCase& c : cases) {
+        std::string call;
+        for (const std::string& a : c.args) call += " " + a;
+        SCOPED_TRACE("disdump" + call);
+        CliResult r = run_cli(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out.rfind(c.out_begin, 0), 0u) << r.out;
+        if (c.out_begin.empty()) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(DisdumpCommandLine, JsonSwitchSelectsTheView) {
+    Compiled c = compile_file(minimal_description);
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    TempDir dir;
+    std::string path = dir.file("prog.dis");
+    write_file(path, std::string(c.file.begin(), c.file.end()));
+
+    CliResult text = run_cli({path});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out, as_text(c.file, path));
+
+    for (const auto& args : {std::vector<std::string>{"--json", path}, std::vector<std::string>{path, "--json"}}) {
+        CliResult r = run_cli(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "");
+        json j = json::parse(r.out);
+        EXPECT_EQ(j, as_json(c.file, path));
+        EXPECT_EQ(j["file"]["name"], path);
+        EXPECT_EQ(j["start"]["chain"]["text"], "! NEXT !");
+    }
+}
+
+}  // namespace
