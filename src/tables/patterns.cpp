@@ -157,6 +157,9 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     }
     // Nothing moves for an operand without columns; its bit goes nowhere.
     if (w == 0 || !has_positions(operand_number)) return;
+    // Every column inside the width moves, a column without a channel (255)
+    // included; channel rows are filled from column 31 on without gaps, so
+    // such a column only occurs in a label that is not required.
     uint8_t* row = t.bit_positions[operand_number];
     for (int c = top; c < COLUMNS - 1; ++c) row[c] = row[c + 1];
     row[COLUMNS - 1] = static_cast<uint8_t>(state);

@@ -1,0 +1,2 @@
+" Description files of the dscc disassembler compiler.
+autocmd BufNewFile,BufRead *.dsc setfiletype dsc

@@ -1,0 +1,182 @@
+// The Vim syntax file and the TextMate grammar know every section keyword,
+// FORMAT keyword and command keyword of the compiler. Where Vim is
+// installed, the Vim files are also loaded and the colouring of a sample
+// description is checked.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lexer/keywords.h"
+#include "tables/command_keywords.h"
+#include "test_support.h"
+
+using namespace test_support;
+
+namespace {
+
+const std::string vim_dir = source_dir + "/editors/vim";
+const std::string vim_syntax = vim_dir + "/syntax/dsc.vim";
+const std::string vim_ftdetect = vim_dir + "/ftdetect/dsc.vim";
+const std::string textmate_grammar = source_dir + "/editors/textmate/dsc.tmLanguage.json";
+
+// The compiler's keyword tables: section and command keywords from the
+// tables it looks them up in, the FORMAT keywords by hand, because their
+// table is local to the FORMAT parser.
+std::vector<std::string> compiler_keywords() {
+    std::vector<std::string> words;
+    for (int i = 0; i < section_keyword_count; ++i) words.push_back(section_keywords[i].name);
+    for (int i = 0; i < command_keyword_count; ++i) words.push_back(command_keywords[i].name);
+    for (const char* word : {"TAB", "HEAD", "PODS", "CLOCK", "LABEL", "CLOCKSEQ", "LOGO", "BLOCKSIZE", "SYMBOLIC"})
+        words.push_back(word);
+    return words;
+}
+
+bool is_word_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether `word` stands in `text` as a whole word, in the case written.
+// The regex word anchors \b, \< and \> count as boundaries.
+bool has_word(std::string text, const std::string& word) {
+    for (const char* anchor : {"\\b", "\\<", "\\>"})
+        for (size_t at = text.find(anchor); at != std::string::npos; at = text.find(anchor, at)) text.replace(at, 2, "  ");
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool starts = at == 0 || !is_word_char(text[at - 1]);
+        bool ends = at + word.size() == text.size() || !is_word_char(text[at + word.size()]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// The Vim file without its comment lines.
+std::string vim_code(const std::string& path) {
+    std::istringstream lines(read_file(path));
+    std::string code, line;
+    while (std::getline(lines, line)) {
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] != '"') code += line + "\n";
+    }
+    return code;
+}
+
+// Every regular expression of the grammar (the values of "match", "begin"
+// and "end"), one per line.
+void collect_patterns(const nlohmann::json& node, std::string& out) {
+    if (node.is_object()) {
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            if ((it.key() == "match" || it.key() == "begin" || it.key() == "end") && it.value().is_string())
+                out += it.value().get<std::string>() + "\n";
+            else
+                collect_patterns(it.value(), out);
+        }
+    } else if (node.is_array()) {
+        for (const auto& item : node) collect_patterns(item, out);
+    }
+}
+
+TEST(EditorSupport, WordCheckNeedsWholeWords) {
+    EXPECT_TRUE(has_word("(TAB|HEAD)", "TAB"));
+    EXPECT_TRUE(has_word("\\bCLOCK\\b", "CLOCK"));
+    EXPECT_TRUE(has_word("\\<NEXT\\>", "NEXT"));
+    EXPECT_FALSE(has_word("CLOCKSEQ", "CLOCK"));
+    EXPECT_FALSE(has_word("NEXTPART", "NEXT"));
+    EXPECT_FALSE(has_word("hi def link", "DEF"));
+    EXPECT_FALSE(has_word("dscFormat", "FORMAT"));
+}
+
+TEST(EditorSupport, KeywordTablesAreTheCompilersOwn) {
+    std::vector<std::string> words = compiler_keywords();
+    ASSERT_EQ(words.size(), 4u + 16u + 9u);
+    EXPECT_EQ(words.front(), "START");
+    EXPECT_EQ(words[4], "NEXT");
+}
+
+TEST(EditorSupport, VimSyntaxKnowsEveryKeyword) {
+    ASSERT_TRUE(file_exists(vim_syntax)) << vim_syntax;
+    std::string code = vim_code(vim_syntax);
+    for (const std::string& word : compiler_keywords()) EXPECT_TRUE(has_word(code, word)) << word;
+}
+
+TEST(EditorSupport, VimDetectsDescriptionFiles) {
+    ASSERT_TRUE(file_exists(vim_ftdetect)) << vim_ftdetect;
+    std::string code = vim_code(vim_ftdetect);
+    EXPECT_NE(code.find("*.dsc"), std::string::npos) << code;
+    EXPECT_NE(code.find("setfiletype dsc"), std::string::npos) << code;
+}
+
+TEST(EditorSupport, TextMateGrammarKnowsEveryKeyword) {
+    ASSERT_TRUE(file_exists(textmate_grammar)) << textmate_grammar;
+    nlohmann::json grammar = nlohmann::json::parse(read_file(textmate_grammar), nullptr, false);
+    ASSERT_FALSE(grammar.is_discarded()) << "not valid JSON";
+    EXPECT_EQ(grammar.value("scopeName", ""), "source.dsc");
+    ASSERT_TRUE(grammar.contains("fileTypes"));
+    EXPECT_EQ(grammar["fileTypes"], nlohmann::json::array({"dsc"}));
+    std::string patterns;
+    collect_patterns(grammar, patterns);
+    ASSERT_FALSE(patterns.empty());
+    for (const std::string& word : compiler_keywords()) EXPECT_TRUE(has_word(patterns, word)) << word;
+
+    // Every include names a rule of the repository.
+    std::string text = grammar.dump();
+    for (size_t at = text.find("\"include\":\"#"); at != std::string::npos; at = text.find("\"include\":\"#", at + 1)) {
+        size_t start = at + 12;
+        std::string rule = text.substr(start, text.find('"', start) - start);
+        EXPECT_TRUE(grammar["repository"].contains(rule)) << "#" << rule;
+    }
+}
+
+bool vim_installed() {
+    return std::system("command -v vim >/dev/null 2>&1") == 0;
+}
+
+// Loads a sample description in Vim with the files of editors/vim and
+// writes, for each probe, the syntax group at its line and column.
+TEST(EditorSupport, VimColoursASampleDescription) {
+    if (!vim_installed()) GTEST_SKIP() << "vim is not installed";
+    TempDir dir;
+    write_file(dir.file("sample.dsc"),
+               "%%FORMAT\n"                                                                  // 1
+               "CLOCK: CK = { name = \"CLK\", channel = 95, edge = rising }\n"               // 2
+               "LABEL: DATA = { name = \"DATA\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\n"    // 3
+               "CLOCKSEQ: CYCLE = { CK }\n"                                                  // 4
+               "%%DEF\n"                                                                     // 5
+               "int COUNT;\n"                                                                // 6
+               "%%START\n"                                                                   // 7
+               "(CYCLE, DATA = 0b[....]....) ! \"LD %2x\" {COUNT = $1} NEXT ! /* c */\n");   // 8
+    struct Probe {
+        int line, column;
+        const char* group;
+    };
+    const std::vector<Probe> probes = {
+        {1, 3, "dscHeader"},         {2, 1, "dscFormatKeyword"}, {2, 15, "dscAttribute"},
+        {2, 22, "dscString"},        {2, 39, "dscNumber"},       {2, 50, "dscValue"},
+        {4, 1, "dscFormatKeyword"},  {6, 1, "dscType"},          {7, 3, "dscSectionKeyword"},
+        {8, 16, "dscBitPattern"},    {8, 18, "dscLocalBracket"}, {8, 36, "dscPrintFormat"},
+        {8, 50, "dscLocalVar"},      {8, 54, "dscCommand"},      {8, 61, "dscComment"},
+    };
+    std::string script = "let out = [&filetype, get(b:, 'current_syntax', ''), v:errmsg]\n";
+    for (const Probe& p : probes)
+        script += "call add(out, synIDattr(synID(" + std::to_string(p.line) + ", " + std::to_string(p.column) +
+                  ", 1), 'name'))\n";
+    script += "call writefile(out, 'groups.txt')\nqa!\n";
+    write_file(dir.file("probe.vim"), script);
+    std::string command = "vim -es -N -u NONE -i NONE -c " + shell_quote("set runtimepath^=" + vim_dir) +
+                          " -c 'filetype plugin on' -c 'syntax on' -c 'edit sample.dsc' -S probe.vim";
+    RunResult run = run_command(dir.path(), command);
+    std::istringstream lines(read_file(dir.file("groups.txt")));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 3 + probes.size()) << run.out << run.err;
+    EXPECT_EQ(got[0], "dsc") << "file type";
+    EXPECT_EQ(got[1], "dsc") << "syntax";
+    EXPECT_EQ(got[2], "") << "Vim reported an error";
+    for (size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(got[3 + i], probes[i].group) << "line " << probes[i].line << ", column " << probes[i].column;
+}
+
+}  // namespace
