@@ -26,30 +26,27 @@ bool is_reserved_table_name(const char* name) {
 void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int& value_names) {
     DeclarationState& decl = ctx.decl;
     if (find_keyword(name, decl.table_names, decl.table_name_count, false)) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 61, "%s '%s' multiple declared", "table", name);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 61, name);
         give_back(ctx, name);
         return;
     }
     if (is_reserved_table_name(name)) {
-        emit_error(ctx, ERR_SEMANTIC, 62, "reserved table name:", name);
+        emit_error(ctx, ERR_SEMANTIC, 62, name);
         give_back(ctx, name);
         return;
     }
     if (kind == VALUE_TABLE_CODE && ++value_names > 1)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 58, "%s '%s' multiple declared", "value table", "VT");
+        emit_error(ctx, ERR_SEMANTIC, 58, empty_text);
     if (kind == INDEX_TABLE_BASE && decl.index_table_count >= MAX_TABLES_PER_KIND) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 27, "maximum number of %s (%d) exceeded", "index tables",
-                       MAX_TABLES_PER_KIND);
+        emit_error(ctx, ERR_SEMANTIC, 27, empty_text);
         end_run(1);
     }
     if (kind == LOOKUP_TABLE_BASE && decl.lookup_table_count >= MAX_TABLES_PER_KIND) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 64, "maximum number of %s (%d) exceeded", "lookup tables",
-                       MAX_TABLES_PER_KIND);
+        emit_error(ctx, ERR_SEMANTIC, 64, empty_text);
         end_run(1);
     }
     if (decl.table_name_count >= MAX_TABLE_NAMES) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 63, "maximum number of %s (%d) exceeded", "table names",
-                       MAX_TABLE_NAMES);
+        emit_error(ctx, ERR_SEMANTIC, 63, empty_text);
         decl.table_name_count = MAX_TABLE_NAMES - 1;  // the new entry replaces the last
     }
     decl.table_names[decl.table_name_count++] = {name, code};
@@ -70,7 +67,7 @@ void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) 
                                                                     : VALUE_TABLE_CODE);
     if (kind == VALUE_TABLE_CODE) {
         if (value_table_seen) {
-            emit_error_fmt(ctx, ERR_SEMANTIC, 58, "%s '%s' multiple declared", "value table", "VT");
+            emit_error(ctx, ERR_SEMANTIC, 58, empty_text);
             return;
         }
         value_table_seen = true;
@@ -81,7 +78,7 @@ void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) 
     if (current_char(ctx) == ':') {
         step_over(ctx);
     } else {
-        emit_error(ctx, ERR_SYNTAX, 60, "missing ':'", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 60, empty_text);
         step_over(ctx);
         while (!at_line_end(ctx) && !is_ascii_space(current_char(ctx))) step_over(ctx);
     }
@@ -111,14 +108,14 @@ bool parse_label_line(Context& ctx) {
         head = decl.label_identifier_count - 1;
     }
     skip_blanks(ctx);
-    if (current_char(ctx) != ':') emit_missing(ctx, 66, ":");
+    if (current_char(ctx) != ':') emit_error(ctx, ERR_SYNTAX, 66, empty_text);
     step_over(ctx);
     for (;;) {
         skip_blanks(ctx);
         const char* alias = read_name(ctx, true);
         if (*alias == '\0') return true;
         if (is_label_identifier(ctx, alias)) {
-            emit_error_fmt(ctx, ERR_SEMANTIC, 67, "%s '%s' multiple declared", "label", alias);
+            emit_error_fmt(ctx, ERR_SEMANTIC, 67, alias);
             give_back(ctx, alias);
         } else if (!add_label_identifier(ctx, alias, decl.label_identifiers[head].label_slot, head)) {
             give_back(ctx, alias);
@@ -172,8 +169,7 @@ bool is_label_identifier(const Context& ctx, const char* name) { return find_lab
 bool add_label_identifier(Context& ctx, const char* name, int label_slot, int group) {
     DeclarationState& decl = ctx.decl;
     if (decl.label_identifier_count >= MAX_LABEL_IDENTIFIERS) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 65, "maximum number of %s (%d) exceeded", "labels",
-                       MAX_LABEL_IDENTIFIERS);
+        emit_error(ctx, ERR_SEMANTIC, 65, empty_text);
         return false;
     }
     decl.label_identifiers[decl.label_identifier_count++] = {name, static_cast<int16_t>(label_slot),
@@ -189,7 +185,7 @@ void check_label_definitions(Context& ctx) {
     for (int i = 0; i < ctx.decl.label_identifier_count; ++i) {
         const LabelIdentifier& id = ctx.decl.label_identifiers[i];
         if (id.group == i && id.label_slot == -1)
-            emit_error(ctx, ERR_SEMANTIC, 13, "missing definition for label:", id.name);
+            emit_error(ctx, ERR_SEMANTIC, 13, id.name);
     }
 }
 

@@ -30,9 +30,9 @@ bool is_reserved_word(const char* name) {
 // word are reported; the caller still declares them.
 void check_name_clash(Context& ctx, const char* name) {
     if (is_label_identifier(ctx, name) || is_clock_sequence_name(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 273, "name already in use", name);
+        emit_error(ctx, ERR_SEMANTIC, 273, name);
     else if (is_reserved_word(name))
-        emit_error(ctx, ERR_SEMANTIC, 256, "reserved name:", name);
+        emit_error(ctx, ERR_SEMANTIC, 256, name);
 }
 
 void give_back(Context& ctx, const char* name) {
@@ -45,7 +45,7 @@ void parse_define(Context& ctx) {
     skip_blanks(ctx);
     const char* word = read_name(ctx, false);
     if (!texts_equal(word, "define", false) && !texts_equal(word, "DEFINE", false)) {
-        emit_missing(ctx, 68, "define");
+        emit_error(ctx, ERR_SYNTAX, 68, empty_text);
         return;
     }
     skip_blanks(ctx);
@@ -53,17 +53,16 @@ void parse_define(Context& ctx) {
     // After a missing name (error 99) there is nothing to declare.
     if (*name == '\0') return;
     if (find_constant(ctx, name) || find_global_variable(ctx, name)) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 69, "%s '%s' multiple declared", "constant", name);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 69, name);
         give_back(ctx, name);
         return;
     }
     check_name_clash(ctx, name);
     skip_blanks(ctx);
     int32_t value = read_number(ctx);
-    if (value < -32768 || value > 32767) emit_error(ctx, ERR_SEMANTIC, 70, "number too big", empty_text);
+    if (value < -32768 || value > 32767) emit_error(ctx, ERR_SEMANTIC, 70, empty_text);
     if (decl.constant_count >= MAX_CONSTANTS) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 41, "maximum number of %s (%d) exceeded",
-                       "number of constants", MAX_CONSTANTS);
+        emit_error(ctx, ERR_SEMANTIC, 41, empty_text);
         return;
     }
     decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value)};
@@ -78,13 +77,12 @@ const char* next_identifier(Context& ctx) {
 void declare_variable(Context& ctx, const char* name, int type_class) {
     DeclarationState& decl = ctx.decl;
     if (find_global_variable(ctx, name) || find_constant(ctx, name)) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 56, "%s '%s' multiple declared", "global variable", name);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 56, name);
         return;
     }
     check_name_clash(ctx, name);
     if (decl.global_variable_count >= MAX_GLOBAL_VARIABLES) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 32, "maximum number of %s (%d) exceeded", "global variables",
-                       MAX_GLOBAL_VARIABLES);
+        emit_error(ctx, ERR_SEMANTIC, 32, empty_text);
         return;
     }
     uint16_t code = type_class == STATIC_CHAR_CODE
@@ -97,7 +95,7 @@ void parse_declaration(Context& ctx) {
     const char* word = read_name(ctx, false);
     const KeywordEntry* first = find_type(word);
     if (!first) {
-        emit_error(ctx, ERR_SEMANTIC, 50, "illegal variable type:", word);
+        emit_error(ctx, ERR_SEMANTIC, 50, word);
         return;
     }
     int type_class = first->code;
@@ -105,7 +103,7 @@ void parse_declaration(Context& ctx) {
     if (type_class == UNSIGNED_CODE) {
         if (const KeywordEntry* second = find_type(name)) {
             if (second->code == UNSIGNED_CODE || second->code == LONG_CODE)
-                emit_error(ctx, ERR_SEMANTIC, 55, "illegal unsigned variable type:", name);
+                emit_error(ctx, ERR_SEMANTIC, 55, name);
             type_class |= second->code;
             give_back(ctx, name);
             name = next_identifier(ctx);
@@ -116,12 +114,12 @@ void parse_declaration(Context& ctx) {
     if (type_class == STATIC_CHAR_CODE) {
         if (const KeywordEntry* second = find_type(name)) {
             if (second->code != CHAR_CODE)
-                emit_error(ctx, ERR_SEMANTIC, 55, "illegal unsigned variable type:", name);
+                emit_error(ctx, ERR_SEMANTIC, 55, name);
             give_back(ctx, name);
             name = next_identifier(ctx);
         }
         if (find_static_char(ctx))
-            emit_error(ctx, ERR_SEMANTIC, 243, "static char multiple declared", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 243, empty_text);
     }
     for (;;) {
         // A missing name (error 99) declares nothing.
@@ -133,7 +131,7 @@ void parse_declaration(Context& ctx) {
     // The last name must be followed directly by ';' (only a last line
     // without its newline may end right there). Nothing after the ';' is
     // read, so a second ';' passes without a message.
-    if (current_char(ctx) != ';' && !at_line_end(ctx)) emit_missing(ctx, 57, ";");
+    if (current_char(ctx) != ';' && !at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 57, empty_text);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "driver/messages.h"
 
 const char* const empty_text = "";
 
@@ -21,6 +24,35 @@ std::string vformat(const char* format, va_list args) {
     return text;
 }
 
+// The conversion letters of words, in the code of conversion_of: only
+// %s, %d, %u and %ld occur in the tables; anything else never fits.
+std::string conversions_of(const char* words) {
+    std::string letters;
+    for (const char* p = words; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        if (*p == 's' || *p == 'd' || *p == 'u') {
+            letters += *p;
+        } else if (p[0] == 'l' && p[1] == 'd') {
+            letters += 'l';
+            ++p;
+        } else {
+            letters += '?';
+            if (*p == '\0') break;
+        }
+    }
+    return letters;
+}
+
+// The words of number filled with the values, or the fixed text that
+// stands in for words the table lacks or that the values do not fit.
+std::string fill_words(const char* words, const char* signature, va_list values) {
+    if (!words) return unknown_message_text;
+    if (conversions_of(words) != signature) return mismatched_values_text;
+    return vformat(words, values);
+}
+
 const char* kind_prefix(int kind) { return kind == ERR_SYNTAX ? "syntax error: " : ""; }
 
 void start_first_report(Context& ctx) {
@@ -28,10 +60,7 @@ void start_first_report(Context& ctx) {
     if (ctx.diag.error_count == 0 && ctx.diag.warning_count == 0) ctx.out << "\n\n";
 }
 
-}  // namespace
-
-void emit_error(Context& ctx, int kind, int number, const char* message, const char* item) {
-    if (!message) message = empty_text;
+void print_error(Context& ctx, int kind, int number, const std::string& message, const char* item) {
     if (!item) item = empty_text;
     start_first_report(ctx);
     ctx.diag.error_count += 1;
@@ -42,29 +71,53 @@ void emit_error(Context& ctx, int kind, int number, const char* message, const c
     }
     ctx.out << ctx.driver.input_name << '(' << ctx.lex.line_number << "): error " << number
             << ": " << kind_prefix(kind) << message;
-    if (*message && *item) ctx.out << ' ';
+    if (!message.empty() && *item) ctx.out << ' ';
     ctx.out << item << '\n';
 }
 
-void emit_error_fmt(Context& ctx, int kind, int number, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string message = vformat(format, args);
-    va_end(args);
-    emit_error(ctx, kind, number, message.c_str(), empty_text);
+// Words without values still go through the formatter, so that a "%%"
+// prints as one '%' wherever it stands.
+std::string fill_without_values(const char* words, ...) {
+    va_list values;
+    va_start(values, words);
+    std::string text = fill_words(words, "", values);
+    va_end(values);
+    return text;
 }
 
-void emit_warning(Context& ctx, int number, const char* format, ...) {
+}  // namespace
+
+void emit_error(Context& ctx, int kind, int number, const char* item) {
+    print_error(ctx, kind, number, fill_without_values(find_error_words(number)), item);
+}
+
+namespace diagnostics_detail {
+
+void emit_error_values(Context& ctx, int kind, int number, const char* signature, ...) {
+    va_list values;
+    va_start(values, signature);
+    std::string message = fill_words(find_error_words(number), signature, values);
+    va_end(values);
+    print_error(ctx, kind, number, message, empty_text);
+}
+
+void emit_warning_values(Context& ctx, int number, const char* signature, ...) {
     start_first_report(ctx);
     ctx.diag.warning_count += 1;
-    va_list args;
-    va_start(args, format);
-    std::string message = vformat(format, args);
-    va_end(args);
+    va_list values;
+    va_start(values, signature);
+    std::string message = fill_words(find_warning_words(number), signature, values);
+    va_end(values);
     ctx.out << ctx.driver.input_name << '(' << ctx.lex.line_number << "): warning " << number
             << ": " << message << '\n';
 }
 
-void emit_missing(Context& ctx, int number, const char* what) {
-    emit_error_fmt(ctx, ERR_SYNTAX, number, "missing '%s' %s", what, "");
+std::string warning_values_text(int number, const char* signature, ...) {
+    va_list values;
+    va_start(values, signature);
+    std::string text = fill_words(find_warning_words(number), signature, values);
+    va_end(values);
+    return text;
 }
+
+}  // namespace diagnostics_detail

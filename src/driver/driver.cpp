@@ -34,18 +34,18 @@ void read_start_table(Context& ctx, int& code) {
     DriverState& drv = ctx.driver;
     ctx.lex.current_table_code = START_TABLE_CODE;
     check_label_definitions(ctx);
-    if (drv.start_seen) emit_error(ctx, ERR_SEMANTIC, 5, "START table multiple defined", empty_text);
+    if (drv.start_seen) emit_error(ctx, ERR_SEMANTIC, 5, empty_text);
     drv.start_seen = true;
     for (code = next_line_code(ctx); code == LINE_TABLE_LINE; code = next_line_code(ctx)) {
         if (drv.start_line_seen && !drv.chain_error_given) {
-            emit_error(ctx, ERR_SEMANTIC, 271, "multiple command chains in START table", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 271, empty_text);
             drv.chain_error_given = true;
         }
         drv.start_line_seen = true;
         compile_table_line(ctx, false);
     }
     if (ctx.tables.local_definition_count != 0)
-        emit_error(ctx, ERR_SEMANTIC, 6, "local variables in START table not allowed", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 6, empty_text);
 }
 
 void read_sections(Context& ctx) {
@@ -60,7 +60,7 @@ void read_sections(Context& ctx) {
         switch (code) {
         case LINE_TABLE_HEADER:
             if (!ctx.driver.start_seen) {
-                emit_error(ctx, ERR_SEMANTIC, 7, "START table not first table", empty_text);
+                emit_error(ctx, ERR_SEMANTIC, 7, empty_text);
                 end_run(1);
             }
             code = compile_table_body(ctx);
@@ -79,8 +79,7 @@ void read_sections(Context& ctx) {
             read_start_table(ctx, code);
             break;
         default:
-            emit_error(ctx, ERR_SEMANTIC, 9, "unexpected input line:",
-                       ctx.lex.line_buffer + ctx.lex.cursor);
+            emit_error(ctx, ERR_SEMANTIC, 9, ctx.lex.line_buffer + ctx.lex.cursor);
             code = next_line_code(ctx);
             break;
         }
@@ -101,15 +100,14 @@ int compile(Context& ctx, const std::vector<std::string>& args) {
     ctx.driver.input_name = derive_input_name(args[1]);
     ctx.driver.output_name = derive_output_name(ctx.driver.input_name);
     if (!open_input(ctx, ctx.driver.input_name)) {
-        emit_error_fmt(ctx, ERR_GENERAL, 1, "cannot find input file: %s",
-                       ctx.driver.input_name.c_str());
+        emit_error_fmt(ctx, ERR_GENERAL, 1, ctx.driver.input_name.c_str());
         return 1;
     }
 
     read_sections(ctx);
 
-    if (!ctx.driver.format_seen) emit_error(ctx, ERR_SEMANTIC, 10, "missing FORMAT section", empty_text);
-    if (!ctx.driver.start_seen) emit_error(ctx, ERR_SEMANTIC, 8, "missing START table", empty_text);
+    if (!ctx.driver.format_seen) emit_error(ctx, ERR_SEMANTIC, 10, empty_text);
+    if (!ctx.driver.start_seen) emit_error(ctx, ERR_SEMANTIC, 8, empty_text);
     if (ctx.diag.error_count != 0) return 1;
     write_disassembler_file(ctx, program_path);
     return ctx.diag.error_count == 0 ? 0 : 1;

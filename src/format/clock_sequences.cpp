@@ -22,13 +22,13 @@ int next_record_position(const FormatState& format) {
 
 void check_sequence_identifier(Context& ctx, const char* identifier) {
     if (is_label_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 177, "identifier name already in use for label:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 177, identifier);
     if (is_clock_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 178, "identifier name already in use for clock:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 178, identifier);
     if (find_global_variable(ctx, identifier) || find_constant(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 180, "identifier name already in use:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 180, identifier);
     if (!is_free_name(identifier))
-        emit_error(ctx, ERR_SEMANTIC, 179, "identifier name not allowed for clock sequence:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 179, identifier);
 }
 
 }  // namespace
@@ -36,12 +36,11 @@ void check_sequence_identifier(Context& ctx, const char* identifier) {
 void parse_clock_sequence(Context& ctx) {
     FormatState& format = ctx.format;
     if (format.clock_sequence_identifier_count >= MAX_CLOCK_SEQUENCES) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 175, "maximum number of %s (%d) exceeded", "clock sequences",
-                       MAX_CLOCK_SEQUENCES);
+        emit_error(ctx, ERR_SEMANTIC, 175, empty_text);
         format.clock_sequence_identifier_count = MAX_CLOCK_SEQUENCES - 1;
     }
     if (format.format_record.clock_count == 0)
-        emit_error(ctx, ERR_SEMANTIC, 176, "clock sequence defined before clock", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 176, empty_text);
 
     skip_blanks_across_lines(ctx);
     const char* identifier = read_name(ctx, true);
@@ -54,7 +53,7 @@ void parse_clock_sequence(Context& ctx) {
     } else {
         check_sequence_identifier(ctx, identifier);
         if (find_clock_sequence(ctx, identifier) >= 0) {
-            emit_error(ctx, ERR_SEMANTIC, 180, "identifier name already in use:", identifier);
+            emit_error(ctx, ERR_SEMANTIC, 180, identifier);
         } else {
             format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
                 identifier, static_cast<int16_t>(position)};
@@ -62,7 +61,7 @@ void parse_clock_sequence(Context& ctx) {
     }
 
     if (!expect_char(ctx, '=')) {
-        emit_missing(ctx, 181, "=");
+        emit_error(ctx, ERR_SYNTAX, 181, empty_text);
         return;
     }
 
@@ -73,7 +72,7 @@ void parse_clock_sequence(Context& ctx) {
     int16_t codes[MAX_CLOCKS];
     int count = read_clock_identifier_list(ctx, codes, MAX_CLOCKS);
     if (count == 0)
-        emit_error(ctx, ERR_SEMANTIC, 182, "missing clock identifier names in clock sequence:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 182, identifier);
     for (int i = 0; i < count; ++i) {
         int code = codes[i];
         if (code < 1 || code > MAX_CLOCKS) continue;  // the list holds clock codes only

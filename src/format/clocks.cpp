@@ -55,23 +55,12 @@ constexpr uint8_t CLOCK_START_FLAGS =
 constexpr uint8_t QUALIFIER_START_FLAGS = 0x03;
 constexpr uint8_t QUALIFIER_REQUIRED = 0x02;
 
-// The first field of "%s '%s' multiple declared" per attribute code; the
-// qualifier may be given any number of times.
-struct RepeatReport {
-    int number;
-    const char* what;
-};
-const RepeatReport repeat_reports[ATTR_CODES] = {
-    {134, "clock name for"},
-    {135, "clock polarity for"},
-    {136, "clock timing definition for"},
-    {137, "clock-required definition for"},
-    {138, "clock display definition for"},
-    {140, "clock channel for"},
-    {0, nullptr},
-    {139, "clock edge for"},
-    {0, nullptr},
-    {143, "clock merge-clock for"},
+// The error for an attribute given a second time, per attribute code; 0
+// where no attribute has the code and for the qualifier, which may be given
+// any number of times.
+const int repeat_errors[ATTR_CODES] = {
+    134, 135, 136, 137, 138,  // name, polarity, timing, required, display
+    140, 0,   139, 0,   143,  // channel, -, edge, qualifier, mergeclock
 };
 
 void set_flags(uint8_t& flags, uint8_t set, uint8_t clear) {
@@ -82,8 +71,7 @@ void set_flags(uint8_t& flags, uint8_t set, uint8_t clear) {
 int take_qualifier_slot(Context& ctx) {
     FormatRecord& record = ctx.format.format_record;
     if (record.qualifier_count >= MAX_QUALIFIERS) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 157, "maximum number of %s (%d) exceeded", "clock qualifiers",
-                       MAX_QUALIFIERS);
+        emit_error(ctx, ERR_SEMANTIC, 157, empty_text);
         record.qualifier_count = MAX_QUALIFIERS - 1;
     }
     return record.qualifier_count;
@@ -92,7 +80,7 @@ int take_qualifier_slot(Context& ctx) {
 // Compares a list's count with the one of the list before it.
 void check_list_count(Context& ctx, int count, int& last_count) {
     if (last_count > 0 && count != last_count)
-        emit_error(ctx, ERR_SEMANTIC, 164, "conflicting number of channels", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 164, empty_text);
     last_count = count;
 }
 
@@ -110,28 +98,27 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         skip_blanks_across_lines(ctx);
         if (current_char(ctx) == '}') break;
         if (!first && !expect_char(ctx, ',')) {
-            emit_missing(ctx, 160, ",");
+            emit_error(ctx, ERR_SYNTAX, 160, empty_text);
             break;
         }
         int attribute = read_list_item(ctx, qualifier_attributes, 4);
         if (attribute < 0) {
-            emit_error(ctx, ERR_SEMANTIC, 161, "illegal qualifier specifier:", ctx.lex.last_item_name);
+            emit_error(ctx, ERR_SEMANTIC, 161, ctx.lex.last_item_name);
             break;
         }
         if (!expect_char(ctx, '=')) {
-            emit_missing(ctx, 162, "=");
+            emit_error(ctx, ERR_SYNTAX, 162, empty_text);
             break;
         }
         switch (attribute) {
         case QUAL_CHANNELS: {
             if (channel_count != 0)
-                emit_error(ctx, ERR_SEMANTIC, 163, "qualifier channels multiple declared", empty_text);
+                emit_error(ctx, ERR_SEMANTIC, 163, empty_text);
             uint16_t channels[CHANNEL_COUNT];
             channel_count = read_channel_list(ctx, channels, CHANNEL_COUNT);
             for (int i = 0; i < channel_count; ++i) {
                 if (clock_on_channel(ctx, channels[i]))
-                    emit_error_fmt(ctx, ERR_SEMANTIC, 142, "qualifier channel already in use for clock: %d",
-                                   channels[i]);
+                    emit_error_fmt(ctx, ERR_SEMANTIC, 142, channels[i]);
                 slot.channels[i].channel = channels[i];
             }
             check_list_count(ctx, channel_count, last_count);
@@ -139,8 +126,7 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         }
         case QUAL_DELAYS: {
             if (delay_count != 0)
-                emit_error(ctx, ERR_SEMANTIC, 165, "qualifier channel delay values multiple declared",
-                           empty_text);
+                emit_error(ctx, ERR_SEMANTIC, 165, empty_text);
             int8_t delays[CHANNEL_COUNT];
             delay_count = read_delay_list(ctx, delays, CHANNEL_COUNT);
             for (int i = 0; i < delay_count; ++i) slot.channels[i].delay = delays[i];
@@ -149,7 +135,7 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         }
         case QUAL_LEVELS: {
             if (level_count != 0)
-                emit_error(ctx, ERR_SEMANTIC, 166, "qualifier levels multiple declared", empty_text);
+                emit_error(ctx, ERR_SEMANTIC, 166, empty_text);
             int16_t levels[CHANNEL_COUNT];
             level_count = read_identifier_list(ctx, levels, CHANNEL_COUNT, level_words, 2);
             // A rejected list (negative count) stores no levels; the slot then
@@ -160,8 +146,7 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         }
         case QUAL_REQUIRED: {
             if (required_given)
-                emit_error(ctx, ERR_SEMANTIC, 167, "qualifier-required definition multiple declared",
-                           empty_text);
+                emit_error(ctx, ERR_SEMANTIC, 167, empty_text);
             required_given = true;
             int word = read_list_item(ctx, yes_no_words, 2);
             if (word == 0) {
@@ -170,18 +155,17 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
                 set_flags(slot.flags, 0, QUALIFIER_REQUIRED);
                 format.not_required_qualifier_seen = true;
             } else {
-                emit_error(ctx, ERR_SYNTAX, 173, "illegal qualifier-required definition", empty_text);
+                emit_error(ctx, ERR_SYNTAX, 173, empty_text);
             }
             break;
         }
         }
     }
 
-    if (level_count == 0) emit_error(ctx, ERR_SEMANTIC, 168, "missing qualifier levels", empty_text);
-    if (channel_count == 0) emit_error(ctx, ERR_SEMANTIC, 169, "missing qualifier channels", empty_text);
+    if (level_count == 0) emit_error(ctx, ERR_SEMANTIC, 168, empty_text);
+    if (channel_count == 0) emit_error(ctx, ERR_SEMANTIC, 169, empty_text);
     if (format.not_required_qualifier_seen && (slot.flags & QUALIFIER_REQUIRED))
-        emit_error(ctx, ERR_SEMANTIC, 172,
-                   "required qualifier for clock not allowed after not required qualifier", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 172, empty_text);
 
     // The levels decide how many entries count; a rejected levels list
     // leaves the qualifier without channels.
@@ -203,10 +187,10 @@ void read_clock_name(Context& ctx, ClockEntry& clock) {
     if (*text != '\0') {
         step_over(ctx);
         if (clock_name_in_use(ctx, text) || is_label_name(ctx, text))
-            emit_error(ctx, ERR_SEMANTIC, 149, "clock name already in use:", text);
+            emit_error(ctx, ERR_SEMANTIC, 149, text);
         copy_trimmed(clock.name, text, NAME_LENGTH);
     }
-    if (*text == '\0' || clock.name[0] == '\0') emit_error(ctx, ERR_SYNTAX, 150, "illegal clock name", empty_text);
+    if (*text == '\0' || clock.name[0] == '\0') emit_error(ctx, ERR_SYNTAX, 150, empty_text);
 }
 
 void read_clock_timing(Context& ctx, ClockEntry& clock) {
@@ -215,7 +199,7 @@ void read_clock_timing(Context& ctx, ClockEntry& clock) {
     case 1: set_flags(clock.flags, CLOCK_TRIGGER, CLOCK_DATA_AND_TRIGGER); break;
     case 2: set_flags(clock.flags, CLOCK_TRIGGER | CLOCK_DATA_AND_TRIGGER, 0); break;
     default:
-        emit_error(ctx, ERR_SEMANTIC, 151, "illegal clock timing definition:", ctx.lex.last_item_name);
+        emit_error(ctx, ERR_SEMANTIC, 151, ctx.lex.last_item_name);
     }
 }
 
@@ -227,7 +211,7 @@ void read_clock_required(Context& ctx, ClockEntry& clock) {
         ctx.format.not_required_clock_seen = true;
         break;
     default:
-        emit_error(ctx, ERR_SEMANTIC, 152, "illegal clock-required definition:", ctx.lex.last_item_name);
+        emit_error(ctx, ERR_SEMANTIC, 152, ctx.lex.last_item_name);
     }
 }
 
@@ -239,20 +223,20 @@ void read_clock_display(Context& ctx, ClockEntry& clock) {
     case 2: set_flags(clock.flags, CLOCK_NO_STATE_DISPLAY, CLOCK_NO_TIMING_DISPLAY); break;
     case 3: set_flags(clock.flags, 0, both); break;
     default:
-        emit_error(ctx, ERR_SEMANTIC, 153, "illegal clock display definition:", ctx.lex.last_item_name);
+        emit_error(ctx, ERR_SEMANTIC, 153, ctx.lex.last_item_name);
     }
 }
 
 void read_clock_channel(Context& ctx, ClockEntry& clock) {
     clock.channel = read_channel(ctx);
     if (qualifier_uses_channel(ctx, clock.channel))
-        emit_error_fmt(ctx, ERR_SEMANTIC, 154, "clock channel already in use: %d", clock.channel);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 154, clock.channel);
 }
 
 void read_clock_edge(Context& ctx, ClockEntry& clock) {
     int edge = read_list_item(ctx, edge_words, 3);
     if (edge < 0) {
-        emit_error(ctx, ERR_SYNTAX, 155, "illegal clock edge:", ctx.lex.last_item_name);
+        emit_error(ctx, ERR_SYNTAX, 155, ctx.lex.last_item_name);
         edge = 1;
     }
     clock.edge = static_cast<uint16_t>(edge);
@@ -261,7 +245,7 @@ void read_clock_edge(Context& ctx, ClockEntry& clock) {
 void read_clock_qualifier(Context& ctx, ClockEntry& clock) {
     parse_clock_qualifier(ctx, clock);
     if (clock.channel != CHANNEL_NOT_GIVEN && qualifier_uses_channel(ctx, clock.channel))
-        emit_error_fmt(ctx, ERR_SEMANTIC, 142, "qualifier channel already in use for clock: %d", clock.channel);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 142, clock.channel);
 }
 
 void read_merge_clock(Context& ctx, ClockEntry& clock) {
@@ -271,7 +255,7 @@ void read_merge_clock(Context& ctx, ClockEntry& clock) {
     int position = find_name_index(word, format.clock_identifiers, format.clock_identifier_count);
     clock.merge_clock = static_cast<int16_t>(position);
     if (position < 0 && !texts_equal(word, "none", true))
-        emit_error_fmt(ctx, ERR_SEMANTIC, 159, "illegal clock identifier: %s", word);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 159, word);
 }
 
 // Enters a clock's identifier. The table holds four; once it is full (after
@@ -289,34 +273,33 @@ void add_clock_identifier(Context& ctx, const char* identifier) {
 
 void check_clock_identifier(Context& ctx, const char* identifier) {
     if (is_label_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 125, "identifier name already in use for label:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 125, identifier);
     if (is_clock_sequence_name(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 126, "identifier name already in use for clock sequence:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 126, identifier);
     if (!is_free_name(identifier))
-        emit_error(ctx, ERR_SEMANTIC, 127, "identifier name not allowed for clock:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 127, identifier);
     if (is_clock_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 128, "clock identifier already in use:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 128, identifier);
 }
 
 // The checks once the attributes are read, up to the closing brace.
 void finish_clock(Context& ctx, ClockEntry& clock, const char* identifier, const bool* given) {
     FormatState& format = ctx.format;
-    if (!given[ATTR_NAME]) emit_error(ctx, ERR_SEMANTIC, 144, "missing clock name for:", identifier);
-    if (!given[ATTR_CHANNEL]) emit_error(ctx, ERR_SEMANTIC, 145, "missing clock channel number for:", identifier);
-    if (!given[ATTR_EDGE]) emit_error(ctx, ERR_SEMANTIC, 146, "missing clock edge for:", identifier);
+    if (!given[ATTR_NAME]) emit_error(ctx, ERR_SEMANTIC, 144, identifier);
+    if (!given[ATTR_CHANNEL]) emit_error(ctx, ERR_SEMANTIC, 145, identifier);
+    if (!given[ATTR_EDGE]) emit_error(ctx, ERR_SEMANTIC, 146, identifier);
     if (given[ATTR_CHANNEL]) {
         if (const ClockEntry* earlier = clock_on_channel(ctx, clock.channel)) {
             if (given[ATTR_EDGE] && earlier->edge != clock.edge)
-                emit_error_fmt(ctx, ERR_SEMANTIC, 228, "different edges for clock channel: %d", clock.channel);
+                emit_error_fmt(ctx, ERR_SEMANTIC, 228, clock.channel);
             if ((earlier->flags & CLOCK_POSITIVE) != (clock.flags & CLOCK_POSITIVE))
-                emit_error_fmt(ctx, ERR_SEMANTIC, 229, "different polarities for clock channel: %d",
-                               clock.channel);
+                emit_error_fmt(ctx, ERR_SEMANTIC, 229, clock.channel);
         }
     }
     if (format.not_required_clock_seen && (clock.flags & CLOCK_REQUIRED))
-        emit_error(ctx, ERR_SEMANTIC, 148, "required clock not allowed after not required clock:", identifier);
+        emit_error(ctx, ERR_SEMANTIC, 148, identifier);
     if (clock.qualifier_count == 0) take_empty_qualifier_slot(ctx);
-    if (!expect_char(ctx, '}')) emit_missing(ctx, 147, "}");
+    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 147, empty_text);
     format.format_record.clock_count += 1;
 }
 
@@ -326,7 +309,7 @@ void parse_clock(Context& ctx) {
     FormatState& format = ctx.format;
     FormatRecord& record = format.format_record;
     if (record.clock_count >= MAX_CLOCKS) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 124, "maximum number of %s (%d) exceeded", "clocks", MAX_CLOCKS);
+        emit_error(ctx, ERR_SEMANTIC, 124, empty_text);
         record.clock_count = MAX_CLOCKS - 1;
     }
 
@@ -342,11 +325,11 @@ void parse_clock(Context& ctx) {
     }
 
     if (!expect_char(ctx, '=')) {
-        emit_missing(ctx, 129, "=");
+        emit_error(ctx, ERR_SYNTAX, 129, empty_text);
         return;
     }
     if (!expect_char(ctx, '{')) {
-        emit_missing(ctx, 130, "{");
+        emit_error(ctx, ERR_SYNTAX, 130, empty_text);
         return;
     }
 
@@ -367,20 +350,19 @@ void parse_clock(Context& ctx) {
         skip_blanks_across_lines(ctx);
         if (current_char(ctx) == '}') break;
         if (!first && !expect_char(ctx, ',')) {
-            emit_missing(ctx, 131, ",");
+            emit_error(ctx, ERR_SYNTAX, 131, empty_text);
             break;
         }
         int attribute = read_list_item(ctx, clock_attributes, clock_attribute_count);
-        if (attribute < 0) emit_error(ctx, ERR_SEMANTIC, 132, "illegal clock specifier:", ctx.lex.last_item_name);
+        if (attribute < 0) emit_error(ctx, ERR_SEMANTIC, 132, ctx.lex.last_item_name);
         if (!expect_char(ctx, '=')) {
-            emit_missing(ctx, 133, "=");
+            emit_error(ctx, ERR_SYNTAX, 133, empty_text);
             break;
         }
         if (attribute < 0) continue;  // the value is not read
 
-        const RepeatReport& repeat = repeat_reports[attribute];
-        if (given[attribute] && repeat.what)
-            emit_error_fmt(ctx, ERR_SEMANTIC, repeat.number, "%s '%s' multiple declared", repeat.what, identifier);
+        if (given[attribute] && repeat_errors[attribute] != 0)
+            emit_error_fmt(ctx, ERR_SEMANTIC, repeat_errors[attribute], identifier);
         given[attribute] = true;
 
         switch (attribute) {
@@ -406,7 +388,7 @@ void parse_clock(Context& ctx) {
 
 void parse_clock_qualifier(Context& ctx, ClockEntry& clock) {
     if (!expect_char(ctx, '{')) {
-        emit_missing(ctx, 156, "{");
+        emit_error(ctx, ERR_SYNTAX, 156, empty_text);
         return;
     }
     FormatRecord& record = ctx.format.format_record;
@@ -416,7 +398,7 @@ void parse_clock_qualifier(Context& ctx, ClockEntry& clock) {
     // gone to the last slot, which is already its last position.
     if (clock.qualifier_count < MAX_QUALIFIERS)
         clock.qualifiers[clock.qualifier_count++] = static_cast<uint16_t>(position);
-    if (!expect_char(ctx, '}')) emit_missing(ctx, 158, "}");
+    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 158, empty_text);
 }
 
 bool is_clock_identifier(const Context& ctx, const char* name) {
@@ -464,7 +446,7 @@ void record_channel_delay(Context& ctx, int channel, int delay) {
     if (channel < 0 || channel >= CHANNEL_COUNT) return;
     ChannelDelay& entry = ctx.format.channel_delays[channel];
     if (entry.recorded && entry.delay != delay)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 230, "different delay values for channel: %d", channel);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 230, channel);
     entry.recorded = true;
     entry.delay = static_cast<int8_t>(delay);
 }

@@ -23,22 +23,11 @@ constexpr int FORMAT_KEYWORD_COUNT = sizeof format_keywords / sizeof format_keyw
 enum FormatEntry { TAB_ENTRY, HEAD_ENTRY, PODS_ENTRY, CLOCK_ENTRY, LABEL_ENTRY, CLOCKSEQ_ENTRY,
                    LOGO_ENTRY, BLOCKSIZE_ENTRY, SYMBOLIC_ENTRY };
 
-// What a second entry of the same kind in one section reports; number 0
-// means it may repeat freely.
-struct RepeatRule {
-    int number;
-    const char* message;
-};
-const RepeatRule repeat_rules[FORMAT_KEYWORD_COUNT] = {
-    {235, "tab settings multiple declared"},
-    {263, "head multiple declared"},
-    {264, "pod thresholds multiple declared"},
-    {0, nullptr},
-    {0, nullptr},
-    {0, nullptr},
-    {265, "logo multiple declared"},
-    {247, "blocksize multiple declared"},
-    {252, "symbolics definition multiple declared"},
+// The error for a second entry of the same kind in one section, per entry;
+// 0 where the entry may repeat freely.
+const int repeat_errors[FORMAT_KEYWORD_COUNT] = {
+    235, 263, 264, 0, 0,  // TAB, HEAD, PODS, CLOCK, LABEL
+    0,   265, 247, 252,   // CLOCKSEQ, LOGO, BLOCKSIZE, SYMBOLIC
 };
 
 const KeywordEntry threshold_types[] = {{"ttl", 0}, {"ecl", 1}, {"var", 2}};
@@ -69,7 +58,7 @@ void parse_tab(Context& ctx) {
             step_over(ctx);
             int16_t position = read_int(ctx);
             if (position <= previous)
-                emit_error(ctx, ERR_SYNTAX, 244, "illegal tab position number order", empty_text);
+                emit_error(ctx, ERR_SYNTAX, 244, empty_text);
             // Positions beyond the table's room are read and checked but not
             // kept; the display could not use that many stops anyway.
             if (format.tab_position_count < MAX_TAB_POSITIONS)
@@ -81,7 +70,7 @@ void parse_tab(Context& ctx) {
     char c = current_char(ctx);
     if (is_ascii_digit(c) || c == '-' || c == '+') format.tab_step = static_cast<int16_t>(read_signed(ctx));
     if (format.first_tab <= 0 || format.tab_step <= 0)
-        emit_error(ctx, ERR_SEMANTIC, 48, "illegal TAB definition", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 48, empty_text);
 }
 
 // A HEAD or LOGO text and the character after it, which is the closing
@@ -97,9 +86,9 @@ void parse_head(Context& ctx) {
     format.head_text = read_display_text(ctx, 64);
     format.head_width = read_int(ctx);
     if (format.head_width < 5)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 170, "head width too small (minimum %d characters)", 5);
+        emit_error(ctx, ERR_SEMANTIC, 170, empty_text);
     else if (format.head_width > 64)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 171, "head width too big (maximum %d characters)", 64);
+        emit_error(ctx, ERR_SEMANTIC, 171, empty_text);
 }
 
 void parse_logo(Context& ctx) { ctx.format.logo_text = read_display_text(ctx, 37); }
@@ -120,7 +109,7 @@ void parse_threshold(Context& ctx) {
         const char* word = read_name(ctx, false);
         const KeywordEntry* type = find_keyword(word, threshold_types, 3, true);
         if (!type) {
-            emit_error(ctx, ERR_SYNTAX, 122, "illegal threshold type:", word);
+            emit_error(ctx, ERR_SYNTAX, 122, word);
             entry.type = 0;
         } else {
             entry.type = type->code;
@@ -133,35 +122,35 @@ void parse_threshold(Context& ctx) {
         if (read_threshold_level(ctx, level))
             entry.level = level;
         else
-            emit_error(ctx, ERR_SYNTAX, 123, "illegal threshold value", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 123, empty_text);
     }
     if (has_place) record.threshold_count += 1;
 }
 
 void parse_threshold_pair(Context& ctx) {
     if (!expect_char(ctx, '{')) {
-        emit_missing(ctx, 119, "{");
+        emit_error(ctx, ERR_SYNTAX, 119, empty_text);
         return;
     }
     parse_threshold(ctx);
     if (!expect_char(ctx, ',')) {
-        emit_missing(ctx, 120, ",");
+        emit_error(ctx, ERR_SYNTAX, 120, empty_text);
         return;
     }
     parse_threshold(ctx);
-    if (!expect_char(ctx, '}')) emit_missing(ctx, 121, "}");
+    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 121, empty_text);
 }
 
 void parse_pods(Context& ctx) {
     skip_blanks_continued(ctx, false);
     const char* word = read_name(ctx, false);
-    if (!texts_equal(word, "threshold", true)) emit_error(ctx, ERR_SEMANTIC, 114, "illegal identifier:", word);
+    if (!texts_equal(word, "threshold", true)) emit_error(ctx, ERR_SEMANTIC, 114, word);
     if (!expect_char(ctx, '=')) {
-        emit_missing(ctx, 115, "=");
+        emit_error(ctx, ERR_SYNTAX, 115, empty_text);
         return;
     }
     if (!expect_char(ctx, '{')) {
-        emit_missing(ctx, 116, "{");
+        emit_error(ctx, ERR_SYNTAX, 116, empty_text);
         return;
     }
     for (int pair = 0; pair < MAX_THRESHOLD_PAIRS; ++pair) {
@@ -169,11 +158,11 @@ void parse_pods(Context& ctx) {
         skip_blanks_across_lines(ctx);
         if (current_char(ctx) == '}') break;
         if (!expect_char(ctx, ',')) {
-            emit_missing(ctx, 117, ",");
+            emit_error(ctx, ERR_SYNTAX, 117, empty_text);
             break;
         }
     }
-    if (!expect_char(ctx, '}')) emit_missing(ctx, 118, "}");
+    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 118, empty_text);
 }
 
 bool is_block_size(int32_t size) { return size >= 16 && size <= 2048 && (size & (size - 1)) == 0; }
@@ -185,7 +174,7 @@ void parse_blocksize(Context& ctx) {
         const char* word = read_name(ctx, false);
         const KeywordEntry* entry = find_keyword(word, block_sizes, 5, true);
         if (!entry) {
-            emit_error(ctx, ERR_SEMANTIC, 248, "illegal synchronisation block size", word);
+            emit_error(ctx, ERR_SEMANTIC, 248, word);
             return;
         }
         size = entry->code;
@@ -193,7 +182,7 @@ void parse_blocksize(Context& ctx) {
         // Checked at full width, so that a number cut to 16 bits cannot pass.
         size = read_signed(ctx);
         if (!is_block_size(size)) {
-            emit_error(ctx, ERR_SEMANTIC, 248, "illegal synchronisation block size", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 248, empty_text);
             return;
         }
     }
@@ -208,12 +197,12 @@ void parse_symbolic(Context& ctx) {
     if (entry)
         ctx.format.symbolic_display = static_cast<uint8_t>(entry->code);
     else
-        emit_error(ctx, ERR_SYNTAX, 253, "illegal symbolics definition:", word);
+        emit_error(ctx, ERR_SYNTAX, 253, word);
 }
 
 void parse_entry(Context& ctx, int entry) {
-    if (ctx.format.entry_seen[entry] && repeat_rules[entry].number != 0) {
-        emit_error(ctx, ERR_SEMANTIC, repeat_rules[entry].number, repeat_rules[entry].message, empty_text);
+    if (ctx.format.entry_seen[entry] && repeat_errors[entry] != 0) {
+        emit_error(ctx, ERR_SEMANTIC, repeat_errors[entry], empty_text);
         // The first TAB entry of a section stands; the others are parsed again.
         if (entry == TAB_ENTRY) return;
     }
@@ -259,7 +248,7 @@ int parse_format_section(Context& ctx) {
         if (current_char(ctx) == ':') {
             step_over(ctx);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 73, "missing ':'", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 73, empty_text);
             skip_to_char(ctx, '(');
         }
         skip_blanks_continued(ctx, true);
@@ -267,7 +256,7 @@ int parse_format_section(Context& ctx) {
         if (keyword)
             parse_entry(ctx, static_cast<int>(keyword - format_keywords));
         else if (!lookup_label_identifier(ctx, word))
-            emit_error(ctx, ERR_SYNTAX, 49, "illegal FORMAT definition:", word);
+            emit_error(ctx, ERR_SYNTAX, 49, word);
         // Whatever the entry left on the line is dropped by next_line_code.
     }
 }
@@ -291,24 +280,23 @@ void finish_format_section(Context& ctx) {
     }
 
     if (!format.entry_seen[CLOCK_ENTRY])
-        emit_error(ctx, ERR_SEMANTIC, 51, "missing clock(s) in FORMAT section", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 51, empty_text);
     if (!format.entry_seen[LABEL_ENTRY])
-        emit_error(ctx, ERR_SEMANTIC, 52, "missing label(s) in FORMAT section", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 52, empty_text);
     if (!format.entry_seen[CLOCKSEQ_ENTRY])
-        emit_error(ctx, ERR_SEMANTIC, 53, "missing clock sequence(s) in FORMAT section", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 53, empty_text);
 
     int clocks = record.clock_count < MAX_CLOCKS ? record.clock_count : MAX_CLOCKS;
     for (int i = 0; i < clocks; ++i) {
         if ((record.clocks[i].flags & CLOCK_REQUIRED) && !format.clock_used_in_sequence[i])
-            emit_error(ctx, ERR_SEMANTIC, 54, "required clock not used in any clock sequence:",
-                       clock_identifier(ctx, i));
+            emit_error(ctx, ERR_SEMANTIC, 54, clock_identifier(ctx, i));
     }
 
     if (const LabelEntry* label = parts_label(ctx)) {
         // A part count of 0 cannot come from a LABEL entry; it is only kept
         // out of the division.
         if (format.part_count != 1 && format.part_count != 0 && label->channel_count % format.part_count != 0)
-            emit_error(ctx, ERR_SEMANTIC, 240, "conflicting number of channels and parts for label:", label->name);
+            emit_error(ctx, ERR_SEMANTIC, 240, label->name);
     } else {
         int labels = record.label_count < MAX_LABELS ? record.label_count : MAX_LABELS;
         for (int slot = labels - 1; slot >= 0; --slot) {
@@ -365,6 +353,6 @@ int read_polarity(Context& ctx) {
     }
     const char* word = read_name(ctx, false);
     if (const KeywordEntry* entry = find_keyword(word, polarity_words, 2, true)) return entry->code;
-    emit_error(ctx, ERR_SEMANTIC, 72, "illegal polarity", empty_text);
+    emit_error(ctx, ERR_SEMANTIC, 72, empty_text);
     return 0;
 }

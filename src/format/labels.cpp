@@ -66,37 +66,23 @@ int read_word(Context& ctx, const KeywordEntry (&table)[N]) {
     return read_list_item(ctx, table, N);
 }
 
-// The message of an attribute given twice; "symbol" may repeat freely.
-struct RepeatRule {
-    int number;
-    const char* what;
-};
-const RepeatRule repeat_rules[ATTR_COUNT] = {
-    {194, "label name for"},
-    {195, "label polarity for"},
-    {196, "label timing definition for"},
-    {197, "label-required for"},
-    {198, "label display definition for"},
-    {199, "label channels for"},
-    {201, "label delay values for"},
-    {203, "label clocks for"},
-    {204, "label radix for"},
-    {236, "label type for"},
-    {241, "label parts for"},
-    {254, "label symbolic definition for"},
-    {0, nullptr},
-    {258, "label symbol viewsize for"},
+// The error for an attribute given twice, per attribute code; "symbol" may
+// repeat freely.
+const int repeat_errors[ATTR_COUNT] = {
+    194, 195, 196, 197, 198,  // name, polarity, timing, required, display
+    199, 201, 203, 204, 236,  // channels, delays, clocks, radix, type
+    241, 254, 0,   258,       // parts, symbolic, symbol, symbolviewsize
 };
 
 void check_identifier(Context& ctx, const char* name) {
     if (is_clock_identifier(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 185, "identifier name already in use for clock:", name);
+        emit_error(ctx, ERR_SEMANTIC, 185, name);
     if (is_clock_sequence_name(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 186, "identifier name already in use for clock sequence:", name);
+        emit_error(ctx, ERR_SEMANTIC, 186, name);
     if (find_global_variable(ctx, name) || find_constant(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 188, "label identifier already in use:", name);
+        emit_error(ctx, ERR_SEMANTIC, 188, name);
     if (!is_free_name(name))
-        emit_error(ctx, ERR_SEMANTIC, 187, "identifier name not allowed for label:", name);
+        emit_error(ctx, ERR_SEMANTIC, 187, name);
 }
 
 // Enters the identifier, committed just before, as denoting the label in
@@ -110,7 +96,7 @@ void enter_identifier(Context& ctx, const char* name, int slot) {
         const LabelIdentifier& found = decl.label_identifiers[entry];
         if (found.label_slot != -1 || found.group != entry) {
             ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
-            emit_error(ctx, ERR_SEMANTIC, 188, "label identifier already in use:", name);
+            emit_error(ctx, ERR_SEMANTIC, 188, name);
         }
     } else {
         if (!add_label_identifier(ctx, name, slot, decl.label_identifier_count)) return;
@@ -131,16 +117,16 @@ public:
             skip_blanks_across_lines(ctx_);
             if (current_char(ctx_) == '}') return;
             if (pass > 0 && !expect_char(ctx_, ',')) {
-                emit_missing(ctx_, 191, ",");
+                emit_error(ctx_, ERR_SYNTAX, 191, empty_text);
                 return;
             }
             int code = read_list_item(ctx_, label_attributes, ATTR_COUNT);
             if (code < 0) {
-                emit_error(ctx_, ERR_SEMANTIC, 192, "illegal label specifier:", ctx_.lex.last_item_name);
+                emit_error(ctx_, ERR_SEMANTIC, 192, ctx_.lex.last_item_name);
                 return;
             }
             if (!expect_char(ctx_, '=')) {
-                emit_missing(ctx_, 193, "=");
+                emit_error(ctx_, ERR_SYNTAX, 193, empty_text);
                 return;
             }
             report_repeat(code);
@@ -152,16 +138,15 @@ public:
     void finish() {
         FormatState& format = ctx_.format;
         const char* id = identifier_.c_str();
-        if (!seen_[ATTR_NAME]) emit_error(ctx_, ERR_SEMANTIC, 205, "missing label name for:", id);
+        if (!seen_[ATTR_NAME]) emit_error(ctx_, ERR_SEMANTIC, 205, id);
         if (label_.channel_count == 0)
-            emit_error(ctx_, ERR_SEMANTIC, 206, "missing label channel numbers for:", id);
-        if (!expect_char(ctx_, '}')) emit_missing(ctx_, 207, "}");
+            emit_error(ctx_, ERR_SEMANTIC, 206, id);
+        if (!expect_char(ctx_, '}')) emit_error(ctx_, ERR_SYNTAX, 207, empty_text);
         bool required = (label_.flags & FLAG_REQUIRED) != 0;
         if (format.not_required_label_seen && required)
-            emit_error(ctx_, ERR_SEMANTIC, 208, "required label not allowed after not-required label:", id);
+            emit_error(ctx_, ERR_SEMANTIC, 208, id);
         if (!format.not_required_label_seen && slot_ >= MAX_REQUIRED_LABELS)
-            emit_error_fmt(ctx_, ERR_SEMANTIC, 225, "maximum number of %s (%d) exceeded", "required labels",
-                           MAX_REQUIRED_LABELS);
+            emit_error(ctx_, ERR_SEMANTIC, 225, empty_text);
         if (required && slot_ < CHANNEL_MAP_ROWS) {
             // Right-aligned: the first channel takes the row's last byte.
             for (int i = 0; i < label_.channel_count; ++i) {
@@ -177,11 +162,10 @@ public:
 
 private:
     void report_repeat(int code) {
-        if (!seen_[code] || repeat_rules[code].number == 0) return;
+        if (!seen_[code] || repeat_errors[code] == 0) return;
         if (code == ATTR_CHANNELS && channel_list_count_ == 0) return;
         if (code == ATTR_DELAYS && delay_list_count_ == 0) return;
-        emit_error_fmt(ctx_, ERR_SEMANTIC, repeat_rules[code].number, "%s '%s' multiple declared",
-                       repeat_rules[code].what, identifier_.c_str());
+        emit_error_fmt(ctx_, ERR_SEMANTIC, repeat_errors[code], identifier_.c_str());
     }
 
     void set_flags(uint16_t set, uint16_t clear) {
@@ -204,7 +188,7 @@ private:
                     case 0: set_flags(0, FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER); break;
                     case 1: set_flags(FLAG_TRIGGER, FLAG_DATA_AND_TRIGGER); break;
                     case 2: set_flags(FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER, 0); break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 211, "illegal label timing definition:", word());
+                    default: emit_error(ctx_, ERR_SEMANTIC, 211, word());
                 }
                 break;
             case ATTR_REQUIRED:
@@ -214,7 +198,7 @@ private:
                         set_flags(0, FLAG_REQUIRED);
                         ctx_.format.not_required_label_seen = true;
                         break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 212, "illegal label required definition:", word());
+                    default: emit_error(ctx_, ERR_SEMANTIC, 212, word());
                 }
                 break;
             case ATTR_DISPLAY:
@@ -223,7 +207,7 @@ private:
                     case 1: set_flags(FLAG_NO_TIMING, FLAG_NO_STATE); break;
                     case 2: set_flags(FLAG_NO_STATE, FLAG_NO_TIMING); break;
                     case 3: set_flags(0, FLAG_NO_STATE | FLAG_NO_TIMING); break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 213, "illegal label display definition:", word());
+                    default: emit_error(ctx_, ERR_SEMANTIC, 213, word());
                 }
                 break;
             case ATTR_CHANNELS: read_channels(); break;
@@ -232,7 +216,7 @@ private:
             case ATTR_RADIX: {
                 int radix = read_word(ctx_, radix_words);
                 if (radix < 0) {
-                    emit_error(ctx_, ERR_SEMANTIC, 218, "illegal label radix definition:", word());
+                    emit_error(ctx_, ERR_SEMANTIC, 218, word());
                     break;
                 }
                 ctx_.format.label_symbol_settings[slot_].symbol_radix = static_cast<uint8_t>(radix);
@@ -243,7 +227,7 @@ private:
             case ATTR_TYPE: {
                 int order = read_word(ctx_, type_words);
                 if (order < 0)
-                    emit_error(ctx_, ERR_SEMANTIC, 237, "illegal label type definition:", word());
+                    emit_error(ctx_, ERR_SEMANTIC, 237, word());
                 else
                     ctx_.format.byte_order = static_cast<int16_t>(order);
                 break;
@@ -253,7 +237,7 @@ private:
                 switch (read_word(ctx_, yes_no_words)) {
                     case 0: label_.print_radix = RADIX_SYMBOLIC; break;
                     case 1: break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 255, "illegal label symbolic definition:", word());
+                    default: emit_error(ctx_, ERR_SEMANTIC, 255, word());
                 }
                 break;
             case ATTR_SYMBOL:
@@ -270,17 +254,17 @@ private:
         if (*text) {
             step_over(ctx_);
             if (is_label_name(ctx_, text) || clock_name_in_use(ctx_, text))
-                emit_error(ctx_, ERR_SEMANTIC, 209, "label name already in use:", text);
+                emit_error(ctx_, ERR_SEMANTIC, 209, text);
             copy_trimmed(label_.name, text, NAME_LENGTH);
         }
-        if (!*text || !*label_.name) emit_error(ctx_, ERR_SYNTAX, 210, "illegal label name", empty_text);
+        if (!*text || !*label_.name) emit_error(ctx_, ERR_SYNTAX, 210, empty_text);
     }
 
     // Channels and delays must come in equal numbers; each list is compared
     // with the one read last.
     void compare_list_count(int count, int error) {
         if (last_list_count_ > 0 && count != last_list_count_)
-            emit_error(ctx_, ERR_SYNTAX, error, "conflicting number of channels", empty_text);
+            emit_error(ctx_, ERR_SYNTAX, error, empty_text);
         last_list_count_ = count;
     }
 
@@ -288,17 +272,16 @@ private:
         uint16_t channels[CHANNEL_COUNT];
         int count = read_channel_list(ctx_, channels, CHANNEL_COUNT);
         channel_list_count_ = count;
-        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 214, "label channels missing", empty_text);
+        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 214, empty_text);
         if (count > MAX_LABEL_CHANNELS) {
-            emit_error_fmt(ctx_, ERR_SEMANTIC, 219, "maximum number of %s (%d) exceeded", "channels in label",
-                           MAX_LABEL_CHANNELS);
+            emit_error(ctx_, ERR_SEMANTIC, 219, empty_text);
             count = MAX_LABEL_CHANNELS;
         }
         std::memcpy(label_.channels, channels, sizeof channels[0] * static_cast<size_t>(count));
         label_.channel_count = static_cast<uint16_t>(count);
         for (int i = 0; i < count; ++i)
             if (clock_on_channel(ctx_, channels[i]))
-                emit_error_fmt(ctx_, ERR_SEMANTIC, 215, "label channel already in use for clock: %d", channels[i]);
+                emit_error_fmt(ctx_, ERR_SEMANTIC, 215, channels[i]);
         compare_list_count(count, 200);
         if (has_symbols_) recheck_symbol_values(ctx_, label_);
     }
@@ -309,7 +292,7 @@ private:
         delay_list_count_ = count;
         int stored = count < MAX_LABEL_CHANNELS ? count : MAX_LABEL_CHANNELS;
         std::memcpy(label_.delays, delays, static_cast<size_t>(stored));
-        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 216, "label delay values missing", empty_text);
+        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 216, empty_text);
         compare_list_count(count, 202);
     }
 
@@ -318,7 +301,7 @@ private:
         int count = read_clock_identifier_list(ctx_, codes, MAX_LABEL_CLOCKS);
         set_flags(0, FLAG_CLOCKS);
         if (count < 0) {
-            emit_error(ctx_, ERR_SYNTAX, 217, "clock identifier names missing", empty_text);
+            emit_error(ctx_, ERR_SYNTAX, 217, empty_text);
             return;
         }
         // Clock codes are 1 to 4; anything else would reach the display bits.
@@ -329,10 +312,10 @@ private:
     void read_parts() {
         FormatState& format = ctx_.format;
         if (parts_label(ctx_))
-            emit_error(ctx_, ERR_SEMANTIC, 238, "label parts already in use for other label", empty_text);
+            emit_error(ctx_, ERR_SEMANTIC, 238, empty_text);
         format.part_count = read_int(ctx_);
         if (format.part_count != 1 && format.part_count != 2 && format.part_count != 4) {
-            emit_error(ctx_, ERR_SEMANTIC, 239, "illegal number of parts defined for label:", label_.name);
+            emit_error(ctx_, ERR_SEMANTIC, 239, label_.name);
             format.part_count = 1;
         }
         label_.marker |= 1;
@@ -358,11 +341,11 @@ void parse_label(Context& ctx) {
 
     int slot = record.label_count;
     if (slot >= MAX_LABELS) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 183, "maximum number of %s (%d) exceeded", "defined labels", MAX_LABELS);
+        emit_error(ctx, ERR_SEMANTIC, 183, empty_text);
         slot = MAX_LABELS - 1;
     }
     if (record.clock_count == 0)
-        emit_error(ctx, ERR_SEMANTIC, 184, "label defined before clock", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 184, empty_text);
 
     // The dispatcher has skipped the blanks already; direct callers may not.
     skip_blanks(ctx);
@@ -377,11 +360,11 @@ void parse_label(Context& ctx) {
     if (record.label_count < MAX_LABELS) record.label_count += 1;
 
     if (!expect_char(ctx, '=')) {
-        emit_missing(ctx, 189, "=");
+        emit_error(ctx, ERR_SYNTAX, 189, empty_text);
         return;
     }
     if (!expect_char(ctx, '{')) {
-        emit_missing(ctx, 190, "{");
+        emit_error(ctx, ERR_SYNTAX, 190, empty_text);
         return;
     }
 

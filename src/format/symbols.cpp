@@ -29,7 +29,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     int position;
     if (format.symbol_count >= MAX_SYMBOLS) {
         if (!format.symbol_count_reported)
-            emit_error_fmt(ctx, ERR_SEMANTIC, 269, "maximum number of %s (%d) exceeded", "symbols", MAX_SYMBOLS);
+            emit_error(ctx, ERR_SEMANTIC, 269, empty_text);
         format.symbol_count_reported = true;
         position = MAX_SYMBOLS - 1;
     } else {
@@ -39,14 +39,13 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     symbol.label_slot = static_cast<uint16_t>(label_slot_of(ctx, &label));
 
     if (!expect_char(ctx, '{')) {
-        emit_missing(ctx, 260, "{");
+        emit_error(ctx, ERR_SYNTAX, 260, empty_text);
         return;
     }
 
     if (format.symbol_names_next + SYMBOL_NAME_LENGTH >= SYMBOL_NAMES_SIZE) {
         if (!format.symbol_names_reported)
-            emit_error_fmt(ctx, ERR_SEMANTIC, 270, "maximum number of %s (%d) exceeded", "symbol name bytes",
-                           SYMBOL_NAMES_LIMIT);
+            emit_error(ctx, ERR_SEMANTIC, 270, empty_text);
         format.symbol_names_reported = true;
         format.symbol_names_next = SYMBOL_NAMES_LIMIT;
     }
@@ -63,10 +62,10 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
         copy_trimmed(name, text, length_limit);
     }
     // A name of blanks only is as illegal as an empty one.
-    if (!*name) emit_error(ctx, ERR_SYNTAX, 262, "illegal symbol name", empty_text);
+    if (!*name) emit_error(ctx, ERR_SYNTAX, 262, empty_text);
     format.symbol_names_next += static_cast<int>(std::strlen(name)) + 1;
 
-    if (!expect_char(ctx, ',')) emit_missing(ctx, 261, ",");
+    if (!expect_char(ctx, ',')) emit_error(ctx, ERR_SYNTAX, 261, empty_text);
 
     int width = label_width(label);
     read_bit_pattern(ctx, width, symbol.first_mask, symbol.first_value);
@@ -81,7 +80,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
         read_bit_pattern(ctx, width, symbol.second_mask, symbol.second_value);
         symbol.has_second_value = 1;
     } else {
-        emit_error(ctx, ERR_SYNTAX, 81, "illegal end of bitpattern", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 81, empty_text);
         skip_to_char(ctx, '}');
         return;
     }
@@ -99,13 +98,13 @@ void parse_symbol_viewsize(Context& ctx, const LabelEntry& label) {
         if (entry) {
             size = entry->code;
         } else {
-            emit_error(ctx, ERR_SEMANTIC, 266, "illegal symbol viewsize:", word);
+            emit_error(ctx, ERR_SEMANTIC, 266, word);
             size = 0;
         }
     } else {
         size = read_int(ctx);
         if (size < 1 || size > MAX_VIEW_SIZE) {
-            emit_error_fmt(ctx, ERR_SEMANTIC, 257, "illegal variable symbol viewsize (1..%d)", MAX_VIEW_SIZE);
+            emit_error(ctx, ERR_SEMANTIC, 257, empty_text);
             size = 0;
         }
     }
@@ -123,8 +122,8 @@ void recheck_symbol_values(Context& ctx, const LabelEntry& label) {
     for (int i = last - 1; i >= 0 && format.symbols[i].label_slot == slot; --i) {
         const SymbolEntry& symbol = format.symbols[i];
         if (symbol.first_value & too_big)
-            emit_error(ctx, ERR_SEMANTIC, 267, "symbol first value too big:", symbol.name);
+            emit_error(ctx, ERR_SEMANTIC, 267, symbol.name);
         if (symbol.has_second_value && (symbol.second_value & too_big))
-            emit_error(ctx, ERR_SEMANTIC, 268, "symbol second value too big:", symbol.name);
+            emit_error(ctx, ERR_SEMANTIC, 268, symbol.name);
     }
 }

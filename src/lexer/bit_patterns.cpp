@@ -68,7 +68,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
     step_over(ctx);
     int radix = radix_of_letter(current_char(ctx));
     if (radix == 0) {
-        emit_error(ctx, ERR_SYNTAX, 75, "'0x','0o' or '0b' expected", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 75, empty_text);
         skip_to_char(ctx, '}');
         step_over(ctx);
         return;
@@ -82,7 +82,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
     for (;;) {
         char c = current_char(ctx);
         if (ends_digits(c)) {
-            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, "missing bitpattern", empty_text);
+            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, empty_text);
             break;
         }
         if (c == '<') {
@@ -90,7 +90,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
             char repeated = current_char(ctx);
             step_over(ctx);
             if (current_char(ctx) != '>') {
-                emit_error(ctx, ERR_SYNTAX, 79, "missing '>'", empty_text);
+                emit_error(ctx, ERR_SYNTAX, 79, empty_text);
                 skip_to_char(ctx, '}');
                 return;
             }
@@ -110,7 +110,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
     if (width < 32) {
         uint32_t allowed = low_bits(width);
         if (value & ~allowed)
-            emit_error(ctx, ERR_SEMANTIC, 87, "too many digits in bit pattern", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 87, empty_text);
         mask &= allowed;
     }
 }

@@ -84,16 +84,16 @@ int read_line(Context& ctx) {
     std::memcpy(lex.line_buffer, buffer, static_cast<size_t>(n));
     lex.line_buffer[n] = '\0';
     if (quiet && lex.line_number % 25 == 0) ctx.out << '.';
-    if (n == MAX_LINE_READ) emit_error(ctx, ERR_GENERAL, 100, "input line too long", empty_text);
+    if (n == MAX_LINE_READ) emit_error(ctx, ERR_GENERAL, 100, empty_text);
     lex.cursor = 0;
     return 0;
 }
 
 void continue_on_next_line(Context& ctx) {
     if (read_line(ctx) == 0) return;
-    emit_error(ctx, ERR_SYNTAX, 103, "unexpected EOF", empty_text);
+    emit_error(ctx, ERR_SYNTAX, 103, empty_text);
     ctx.lex.line_number = ctx.lex.opener_line;
-    emit_error(ctx, ERR_SYNTAX, 104, "last '{', '!', '\"' or '/*' was here", empty_text);
+    emit_error(ctx, ERR_SYNTAX, 104, empty_text);
     end_run(1);
 }
 
@@ -154,7 +154,7 @@ void skip_blanks(Context& ctx) { skip_blanks_from(ctx, false); }
 
 void skip_blanks_continued(Context& ctx, bool require_more) {
     skip_blanks_from(ctx, true);
-    if (require_more && at_line_end(ctx)) emit_missing(ctx, 105, "\\");
+    if (require_more && at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
 }
 
 void skip_blanks_across_lines(Context& ctx) {
@@ -172,17 +172,16 @@ int read_section_header(Context& ctx) {
     LexerState& lex = ctx.lex;
     step_over(ctx);
     if (current_char(ctx) != '%')
-        emit_error(ctx, ERR_SYNTAX, 101, "illegal section header", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 101, empty_text);
     if (ctx.tables.pending_lines != 0) {
         const KeywordEntry* table = find_keyword_by_code(
             lex.current_table_code, ctx.decl.table_names, ctx.decl.table_name_count);
         int kind = lex.current_table_code & 0xC0;
         if (kind == 0xC0) {
             // The START table has no declared name; it is named as its header reads.
-            emit_error(ctx, ERR_SEMANTIC, 102, "missing command chain in:",
-                       table ? table->name : "START");
+            emit_error(ctx, ERR_SEMANTIC, 102, table ? table->name : "START");
         } else if (kind == 0x40) {
-            emit_warning(ctx, 7, "missing command chain in value table");
+            emit_warning(ctx, 7);
         }
         ctx.tables.pending_lines = 0;
     }
@@ -197,7 +196,7 @@ int read_section_header(Context& ctx) {
     }
     const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true);
     if (section) return section->code;
-    emit_error(ctx, ERR_SEMANTIC, 19, "undeclared table name:", name);
+    emit_error(ctx, ERR_SEMANTIC, 19, name);
     end_run(1);
 }
 

@@ -15,7 +15,7 @@ bool open_list(Context& ctx, int missing_brace_error) {
     char c = current_char(ctx);
     step_over(ctx);
     if (c == '{') return true;
-    emit_missing(ctx, missing_brace_error, "{");
+    emit_error(ctx, ERR_SYNTAX, missing_brace_error, empty_text);
     return false;
 }
 
@@ -31,10 +31,10 @@ ListStep start_item(Context& ctx, int count, int missing_comma_error, bool none_
         return ListStep::closed;
     }
     if (none_read)
-        emit_error(ctx, ERR_SEMANTIC, 112, "'none' not last item in list:", ctx.lex.last_item_name);
+        emit_error(ctx, ERR_SEMANTIC, 112, ctx.lex.last_item_name);
     if (count > 0) {
         if (current_char(ctx) != ',') {
-            emit_missing(ctx, missing_comma_error, ",");
+            emit_error(ctx, ERR_SYNTAX, missing_comma_error, empty_text);
             return ListStep::broken;
         }
         step_over(ctx);
@@ -47,7 +47,7 @@ ListStep start_item(Context& ctx, int count, int missing_comma_error, bool none_
 uint16_t read_channel(Context& ctx) {
     int v = read_int(ctx);
     if (v < 0 || v > CHANNEL_COUNT - 1) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 110, "illegal channel number (0..%d)", CHANNEL_COUNT - 1);
+        emit_error(ctx, ERR_SEMANTIC, 110, empty_text);
         v = v < 0 ? 0 : CHANNEL_COUNT - 1;
     }
     return static_cast<uint16_t>(v);
@@ -61,7 +61,7 @@ int read_channel_list(Context& ctx, uint16_t* out, int max) {
         if (start_item(ctx, count, 226) != ListStep::item) break;
         uint16_t channel = read_channel(ctx);
         if (channel >= before)
-            emit_error(ctx, ERR_SYNTAX, 109, "illegal channel number order", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 109, empty_text);
         out[count++] = channel;
         before = channel;
     }
@@ -71,7 +71,7 @@ int read_channel_list(Context& ctx, uint16_t* out, int max) {
 int8_t read_delay(Context& ctx) {
     int v = read_int(ctx);
     if (v < -2 || v > 2) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 108, "illegal delay value (value between %d and %d)", -2, 2);
+        emit_error(ctx, ERR_SEMANTIC, 108, empty_text);
         v = 0;
     }
     return static_cast<int8_t>(v);
@@ -107,12 +107,12 @@ int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry
         if (start_item(ctx, stored, 227, none_seen) != ListStep::item) return result();
         int code = read_list_item(ctx, table, count);
         if (code == -1) {
-            emit_error(ctx, ERR_SEMANTIC, 114, "illegal identifier:", ctx.lex.last_item_name);
+            emit_error(ctx, ERR_SEMANTIC, 114, ctx.lex.last_item_name);
             return result();
         }
         if (code == -2) {
             if (stored > 0)
-                emit_error(ctx, ERR_SEMANTIC, 113, "'none' not first item in list:", empty_text);
+                emit_error(ctx, ERR_SEMANTIC, 113, empty_text);
             none_seen = true;
         }
         out[stored++] = static_cast<int16_t>(code);
@@ -121,7 +121,6 @@ int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry
     char c = current_char(ctx);
     step_over(ctx);
     if (c != '}')
-        emit_error_fmt(ctx, ERR_SEMANTIC, 174, "maximum number of %s (%d) exceeded",
-                       "elements in list", max);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 174, max);
     return result();
 }

@@ -77,7 +77,7 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
     char opener = current_char(ctx);
     step_over(ctx);
     if (opener != '"') {
-        emit_missing(ctx, 94, "\"");
+        emit_error(ctx, ERR_SYNTAX, 94, empty_text);
         return empty_text;
     }
     lex.opener_line = lex.line_number;
@@ -110,7 +110,7 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
             if (first == '(' || first == '!') {
                 // A table line starts here: the string was never closed on the line before.
                 lex.line_number -= 1;
-                emit_missing(ctx, 94, "\"");
+                emit_error(ctx, ERR_SYNTAX, 94, empty_text);
                 lex.line_number += 1;
                 return text.commit();
             }
@@ -124,7 +124,7 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
         }
         if (!in_charset(c, charset)) {
             const char item[] = {'\'', c, '\'', '\0'};
-            emit_error(ctx, ERR_SEMANTIC, 95, "illegal string symbol:", item);
+            emit_error(ctx, ERR_SEMANTIC, 95, item);
         }
         text.add(c);
         step_over(ctx);
@@ -133,9 +133,9 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
     const char* result = text.commit();
     int length = text.length();
     if (max_len != 0 && length > max_len)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 96, "string too large (maximum %d characters)", max_len);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 96, max_len);
     if (length < min_len)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 97, "string too small (minimum %d characters)", min_len);
+        emit_error_fmt(ctx, ERR_SEMANTIC, 97, min_len);
     return result;
 }
 
@@ -151,7 +151,7 @@ char* copy_trimmed(char* dst, const char* src, int n) {
 uint32_t read_unsigned(Context& ctx) {
     char c = current_char(ctx);
     if (c == '-' || c == '+') {
-        emit_error(ctx, ERR_SYNTAX, 232, "signed number not allowed", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 232, empty_text);
         step_over(ctx);
     }
     uint32_t value = 0;
@@ -160,7 +160,7 @@ uint32_t read_unsigned(Context& ctx) {
         step_over(ctx);
         uint32_t digit = static_cast<uint32_t>(c - '0');
         if (value > 429496729u || (value == 429496729u && digit > 5)) {
-            emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
             while (is_ascii_digit(current_char(ctx))) step_over(ctx);
             break;
         }
@@ -170,7 +170,7 @@ uint32_t read_unsigned(Context& ctx) {
     if (digits == 0 || is_ascii_letter(current_char(ctx))) {
         // The word is consumed, so that the caller goes on behind it.
         const char* word = read_name(ctx, false);
-        emit_error_fmt(ctx, ERR_SYNTAX, 98, "number expected: %s", word);
+        emit_error_fmt(ctx, ERR_SYNTAX, 98, word);
         return 0;
     }
     return value;
@@ -183,13 +183,13 @@ int32_t signed_value(Context& ctx, uint32_t u, bool negative) {
     constexpr uint32_t most_negative = 2147483648u;
     if (negative) {
         if (u > most_negative) {
-            emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
             u = most_negative;
         }
         return static_cast<int32_t>(0u - u);
     }
     if (u > 2147483647u) {
-        emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
         return 2147483647;
     }
     return static_cast<int32_t>(u);
@@ -233,7 +233,7 @@ int32_t read_number(Context& ctx) {
         int32_t value = static_cast<int8_t>(c);
         char closer = current_char(ctx);
         step_over(ctx);
-        if (closer != '\'') emit_missing(ctx, 30, "'");
+        if (closer != '\'') emit_error(ctx, ERR_SYNTAX, 30, empty_text);
         return value;
     }
 
@@ -265,7 +265,7 @@ int32_t read_number(Context& ctx) {
             if (c == ')' || c == ']' || c == ';' || c == ',') break;
             step_over(ctx);
         }
-        emit_error(ctx, ERR_SYNTAX, 71, "missing number", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 71, empty_text);
     }
     return value;
 }
@@ -275,17 +275,17 @@ int digit_value(Context& ctx, char ch, int radix) {
     switch (radix) {
         case 2:
             if (ch == '0' || ch == '1') return ch - '0';
-            emit_error(ctx, ERR_SEMANTIC, 83, "illegal binary digit:", item);
+            emit_error(ctx, ERR_SEMANTIC, 83, item);
             return 0;
         case 8:
             if (ch >= '0' && ch <= '7') return ch - '0';
-            emit_error(ctx, ERR_SEMANTIC, 84, "illegal octal digit:", item);
+            emit_error(ctx, ERR_SEMANTIC, 84, item);
             return 0;
         case 16:
             if (is_ascii_digit(ch)) return ch - '0';
             if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
             if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-            emit_error(ctx, ERR_SEMANTIC, 85, "illegal hexadecimal digit:", item);
+            emit_error(ctx, ERR_SEMANTIC, 85, item);
             return 0;
         default:
             return 0;
@@ -299,7 +299,7 @@ uint32_t read_radix_digits(Context& ctx, int radix) {
         step_over(ctx);
         uint64_t next = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
         if (next > 0xFFFFFFFFu) {
-            emit_error(ctx, ERR_SEMANTIC, 231, "number too big", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
             // The rest of the word is still checked digit by digit.
             while (is_ascii_alnum(current_char(ctx))) {
                 digit_value(ctx, current_char(ctx), radix);

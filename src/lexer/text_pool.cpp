@@ -5,7 +5,7 @@
 
 int read_identifier(Context& ctx, char* out, int capacity) {
     if (!is_ascii_letter(current_char(ctx))) {
-        emit_error(ctx, ERR_SEMANTIC, 99, "missing identifier", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 99, empty_text);
         if (capacity > 0) out[0] = '\0';
         return -1;
     }
@@ -19,8 +19,7 @@ int read_identifier(Context& ctx, char* out, int capacity) {
 }
 
 void report_text_pool_full(Context& ctx) {
-    emit_error_fmt(ctx, ERR_SEMANTIC, 42, "maximum number of %s (%d) exceeded",
-                   "text symbols in description file", TEXT_POOL_LIMIT);
+    emit_error(ctx, ERR_SEMANTIC, 42, empty_text);
     ctx.lex.text_pool_next = TEXT_POOL_RESCUE;
 }
 

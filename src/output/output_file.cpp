@@ -101,28 +101,27 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
 
     std::FILE* template_file = std::fopen(out.template_path.c_str(), "rb");
     if (!template_file) {
-        emit_error(ctx, ERR_GENERAL, 2, "cannot read file:", out.template_path.c_str());
+        emit_error(ctx, ERR_GENERAL, 2, out.template_path.c_str());
         end_run(1);
     }
     std::string data;
     bool read_ok = read_whole_file(template_file, data);
     std::fclose(template_file);
     if (!read_ok) {
-        emit_error(ctx, ERR_GENERAL, 2, "cannot read file:", out.template_path.c_str());
+        emit_error(ctx, ERR_GENERAL, 2, out.template_path.c_str());
         end_run(1);
     }
 
     out.output_file = std::fopen(ctx.driver.output_name.c_str(), "w+b");
     if (!out.output_file) {
-        emit_error(ctx, ERR_GENERAL, 3, "cannot create output file:", ctx.driver.output_name.c_str());
+        emit_error(ctx, ERR_GENERAL, 3, ctx.driver.output_name.c_str());
         end_run(1);
     }
 
     long image_marker = find_marker(data, IMAGE_MARKER);
     long logo_marker = find_marker(data, LOGO_MARKER);
     if (image_marker < 0 || logo_marker < 0) {
-        emit_error(ctx, ERR_GENERAL, 274, "missing marker in template file:",
-                   out.template_path.c_str());
+        emit_error(ctx, ERR_GENERAL, 274, out.template_path.c_str());
         discard_output(ctx);
     }
     out.image_start = static_cast<uint32_t>(image_marker) + 10;
@@ -148,7 +147,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     failed = std::fclose(out.output_file) != 0 || failed;
     out.output_file = nullptr;
     if (failed) {
-        emit_error(ctx, ERR_GENERAL, 275, "cannot write output file:", ctx.driver.output_name.c_str());
+        emit_error(ctx, ERR_GENERAL, 275, ctx.driver.output_name.c_str());
         discard_output(ctx);
     }
     if (ctx.diag.error_count != 0) std::remove(ctx.driver.output_name.c_str());

@@ -180,8 +180,7 @@ void write_lookup_tables(Context& ctx) {
         if (out.lookup_defined[n]) {
             put_word(ctx, out.lookup_body_offsets[n]);
         } else {
-            emit_warning(ctx, 4, "lookup table declared but not defined: %s",
-                         table_name(ctx, LOOKUP_TABLE_BASE + n));
+            emit_warning(ctx, 4, table_name(ctx, LOOKUP_TABLE_BASE + n));
             put_word(ctx, 0);
         }
     }
@@ -192,7 +191,7 @@ void write_index_tables(Context& ctx) {
     const TableState& t = ctx.tables;
     OutputState& out = ctx.output;
     int declared = ctx.decl.index_table_count < MAX_INDEX_TABLES ? ctx.decl.index_table_count : MAX_INDEX_TABLES;
-    if (declared > 0 && t.index_entry_count == 1) emit_warning(ctx, 6, "no index tables defined");
+    if (declared > 0 && t.index_entry_count == 1) emit_warning(ctx, 6);
     align_even(ctx);
     if (declared == 0 && t.index_entry_count == 1) {
         out.index_directory_offset = 0;
@@ -202,8 +201,7 @@ void write_index_tables(Context& ctx) {
         out.index_body_offsets[n] = current_offset(ctx);
         int slot = t.index_table_start[n];
         if (slot == 0) {
-            emit_warning(ctx, 5, "index table declared but not defined: %s",
-                         table_name(ctx, INDEX_TABLE_BASE + n));
+            emit_warning(ctx, 5, table_name(ctx, INDEX_TABLE_BASE + n));
             continue;
         }
         for (; slot < INDEX_ENTRY_SLOTS && t.index_entries[slot].chain != 0; ++slot) {

@@ -28,41 +28,33 @@ constexpr int MAX_LOCAL_NUMBER = 9;
 
 bool is_name_char(char c) { return is_ascii_alnum(c) || c == '_'; }
 
-void report_missing(Context& ctx, int number, const char* what, const char* where) {
-    emit_error_fmt(ctx, ERR_SYNTAX, number, "missing '%s' %s", what, where);
-}
-
-void report_limit(Context& ctx, int number, const char* what, int limit) {
-    emit_error_fmt(ctx, ERR_SEMANTIC, number, "maximum number of %s (%d) exceeded", what, limit);
-}
-
 // The bracketed operand of GOTO, GOTOPART and W: the brackets must stand
 // right at the keyword and the operand.
 void compile_goto_operand(Context& ctx) {
     if (current_char(ctx) == '[')
         step_over(ctx);
     else
-        report_missing(ctx, 16, "[", "in GOTO command");
+        emit_error(ctx, ERR_SYNTAX, 16, empty_text);
     compile_call_operand(ctx);
     char closer = current_char(ctx);
     step_over(ctx);
-    if (closer != ']') report_missing(ctx, 18, "]", "in GOTO command");
+    if (closer != ']') emit_error(ctx, ERR_SYNTAX, 18, empty_text);
 }
 
 // The bracketed operand of an index-table or value-table call; blanks may
 // stand before the closing bracket, and a character in its place is left
-// for the chain.
-void compile_table_operand(Context& ctx, int open_error, int close_error, const char* where) {
+// for the chain. The errors name the kind of table that was called.
+void compile_table_operand(Context& ctx, int open_error, int close_error) {
     if (current_char(ctx) == '[')
         step_over(ctx);
     else
-        report_missing(ctx, open_error, "[", where);
+        emit_error(ctx, ERR_SYNTAX, open_error, empty_text);
     compile_call_operand(ctx);
     skip_blanks_continued(ctx, true);
     if (current_char(ctx) == ']')
         step_over(ctx);
     else
-        report_missing(ctx, close_error, "]", where);
+        emit_error(ctx, ERR_SYNTAX, close_error, empty_text);
 }
 
 }  // namespace
@@ -77,7 +69,7 @@ void compile_command_chain(Context& ctx) {
         char c = current_char(ctx);
         if (c == '\0') {
             // The chain stays unfinished: no end word, no number, no entry.
-            report_missing(ctx, 15, "!' or '\\", "for next line");
+            emit_error(ctx, ERR_SYNTAX, 15, empty_text);
             return;
         }
         if (c == '!') break;
@@ -106,9 +98,9 @@ void compile_command_chain(Context& ctx) {
             add_command(ctx, code);
             int kind = code & TABLE_KIND_MASK;
             if (kind == INDEX_TABLE_BASE)
-                compile_table_operand(ctx, 20, 22, "after index table name");
+                compile_table_operand(ctx, 20, 22);
             else if (kind == VALUE_TABLE_CODE)
-                compile_table_operand(ctx, 24, 25, "after value table name");
+                compile_table_operand(ctx, 24, 25);
             continue;
         }
         const KeywordEntry* command =
@@ -119,7 +111,7 @@ void compile_command_chain(Context& ctx) {
             if (code == GOTO_CODE || code == GOTOPART_CODE) compile_goto_operand(ctx);
             continue;
         }
-        emit_error(ctx, ERR_SEMANTIC, 19, "undeclared table name:", name);
+        emit_error(ctx, ERR_SEMANTIC, 19, name);
         return;
     }
 
@@ -135,7 +127,7 @@ void compile_command_chain(Context& ctx) {
 
     step_over(ctx);  // the closing '!'
     skip_blanks(ctx);
-    if (!at_line_end(ctx)) emit_warning(ctx, 2, "symbol(s) after command chain ignored");
+    if (!at_line_end(ctx)) emit_warning(ctx, 2);
 }
 
 void add_command(Context& ctx, uint16_t word) {
@@ -143,7 +135,7 @@ void add_command(Context& ctx, uint16_t word) {
     if (t.command_count >= COMMAND_ARRAY_SIZE) {
         if (!t.command_limit_reported) {
             t.command_limit_reported = true;
-            report_limit(ctx, 31, "commands", COMMAND_ARRAY_SIZE - 1);
+            emit_error(ctx, ERR_SEMANTIC, 31, empty_text);
         }
         t.command_array[COMMAND_ARRAY_SIZE - 1] = word;
         t.command_count = COMMAND_ARRAY_SIZE;
@@ -194,7 +186,7 @@ void compile_print_string(Context& ctx) {
     } else {
         slot = t.print_string_count;
         if (slot >= PRINT_STRING_SLOTS) {
-            report_limit(ctx, 33, "print strings", PRINT_STRING_SLOTS - 1);
+            emit_error(ctx, ERR_SEMANTIC, 33, empty_text);
             slot = PRINT_STRING_SLOTS - 1;
         } else {
             t.print_string_count += 1;
@@ -223,7 +215,7 @@ void check_print_formats(Context& ctx, char* text) {
             if ((c >= '1' && c <= '9') || (c == '0' && width_digits > 0)) {
                 width_digits += 1;
                 if (width_digits == 3) {
-                    emit_error(ctx, ERR_SYNTAX, 251, "illegal print format:", p);
+                    emit_error(ctx, ERR_SYNTAX, 251, p);
                     break;
                 }
                 continue;
@@ -232,7 +224,7 @@ void check_print_formats(Context& ctx, char* text) {
             if (c != '\0' && std::strchr("bcdox", c) != nullptr) break;
             // "%%" must stand right behind the first '%': "%0%" is no "%%".
             if (c == '%' && q == p + 1) break;
-            emit_error(ctx, ERR_SEMANTIC, 251, "illegal print format:", p);
+            emit_error(ctx, ERR_SEMANTIC, 251, p);
             break;
         }
         if (*q == '\0') break;
@@ -267,7 +259,7 @@ bool resolve_symbol_format(Context& ctx, char* position) {
         if (identifier && identifier->label_slot >= 0) label = identifier->label_slot;
     }
     if (label < 0) {
-        emit_error(ctx, ERR_SEMANTIC, 250, "illegal symbol print format:", position - 1);
+        emit_error(ctx, ERR_SEMANTIC, 250, position - 1);
         return false;
     }
 
@@ -287,7 +279,7 @@ void compile_global_commands(Context& ctx) {
         skip_blanks_continued(ctx, true);
         compile_operation(ctx);
         if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
-            report_limit(ctx, 43, "relational conditions bytes", CONDITION_BYTES_LIMIT);
+            emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
             t.condition_bytes_used = CONDITION_BYTES_LIMIT;
             // A block that began beyond the cut begins at the cut now, so
             // that its slot never points behind its own ending byte.
@@ -298,7 +290,7 @@ void compile_global_commands(Context& ctx) {
 
     char closer = current_char(ctx);
     step_over(ctx);
-    if (closer != '}') emit_missing(ctx, 14, "}");
+    if (closer != '}') emit_error(ctx, ERR_SYNTAX, 14, empty_text);
 
     int slot = find_equal_item_string(ctx, start, t.global_commands, t.global_command_count);
     if (slot != 0) {
@@ -310,7 +302,7 @@ void compile_global_commands(Context& ctx) {
     if (slot >= GLOBAL_COMMAND_SLOTS) {
         if (!t.global_command_limit_reported) {
             t.global_command_limit_reported = true;
-            report_limit(ctx, 34, "global variable commands", GLOBAL_COMMAND_SLOTS - 1);
+            emit_error(ctx, ERR_SEMANTIC, 34, empty_text);
         }
         slot = GLOBAL_COMMAND_SLOTS - 1;
     } else {
@@ -328,9 +320,9 @@ void compile_call_operand(Context& ctx) {
         step_over(ctx);
         uint32_t n = read_unsigned(ctx);
         if (n == 0 || n > MAX_LOCAL_NUMBER)
-            emit_error_fmt(ctx, ERR_SYNTAX, 233, "illegal local variable: $%d", static_cast<int>(n));
+            emit_error_fmt(ctx, ERR_SYNTAX, 233, n);
         else if (static_cast<int>(n) > ctx.tables.group_local_count)
-            emit_warning(ctx, 3, "[$%d] is not defined in condition", static_cast<int>(n));
+            emit_warning(ctx, 3, n);
         type = OPERAND_VARIABLE;
         value = (LOCAL_VARIABLE_BASE + n) & 0xFF;
     } else if (is_ascii_digit(c)) {
@@ -343,12 +335,12 @@ void compile_call_operand(Context& ctx) {
             type = OPERAND_VARIABLE;
             value = variable->code;
         } else {
-            emit_error(ctx, ERR_SEMANTIC, 21, "undefined variable or number", name);
+            emit_error(ctx, ERR_SEMANTIC, 21, name);
         }
     }
     // Negative defines are above the limit as unsigned values too.
     if (type == OPERAND_CONSTANT && value > MAX_CALL_CONSTANT) {
-        emit_error(ctx, ERR_SEMANTIC, 70, "number too big", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 70, empty_text);
         value = MAX_CALL_CONSTANT;
     }
     add_command(ctx, type);

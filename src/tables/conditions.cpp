@@ -93,7 +93,7 @@ void compile_relational_condition(Context& ctx, int operand_code) {
     switch (current_char(ctx)) {
         case '!':
             op = OP_NOT_EQUAL;
-            if (char_after(ctx) != '=') emit_warning(ctx, 8, "'=' after '!' assumed");
+            if (char_after(ctx) != '=') emit_warning(ctx, 8);
             step_over(ctx);  // onto the character taken as '='
             break;
         case '<':
@@ -126,13 +126,13 @@ void compile_relational_condition(Context& ctx, int operand_code) {
             break;
         }
         default:
-            emit_error(ctx, ERR_SYNTAX, 89, "illegal condition", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 89, empty_text);
             skip_to_condition_end(ctx);
             return;
     }
 
     if (!table_is_lookup_kind(ctx)) {
-        emit_error(ctx, ERR_SEMANTIC, 249, "relational condition not allowed in index table", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 249, empty_text);
         skip_to_condition_end(ctx);
         return;
     }
@@ -159,7 +159,7 @@ void compile_relational_operand(Context& ctx, int operand_code, int op) {
             value = constant->value;
             type = value_size_type(value, 1, 2, 3);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 90, "undefined or missing operand", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 90, empty_text);
             skip_to_condition_end(ctx);
             return;
         }
@@ -170,8 +170,7 @@ void compile_relational_operand(Context& ctx, int operand_code, int op) {
     put_value_bytes(ctx, value, type, second_operand);
 
     if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 43, "maximum number of %s (%d) exceeded",
-                       "relational conditions bytes", CONDITION_BYTES_LIMIT);
+        emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
         t.condition_bytes_used = CONDITION_BYTES_LIMIT;
     }
     t.group_has_relation = true;

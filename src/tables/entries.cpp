@@ -15,10 +15,11 @@ constexpr int MAX_LOCAL_NUMBER = 9;
 constexpr int OPERAND_TYPE = 4;         // a source that is an operand, not a constant
 constexpr int SECOND_OPERAND_TYPE = 8;  // an operation whose second operand is an operand
 
-void report_limit(Context& ctx, bool& reported, int number, const char* what, int limit) {
+// A full entry array is reported on its first overflow only.
+void report_limit_once(Context& ctx, bool& reported, int number) {
     if (reported) return;
     reported = true;
-    emit_error_fmt(ctx, ERR_SEMANTIC, number, "maximum number of %s (%d) exceeded", what, limit);
+    emit_error(ctx, ERR_SEMANTIC, number, empty_text);
 }
 
 void complete_value_line(Context& ctx, int chain) {
@@ -26,7 +27,7 @@ void complete_value_line(Context& ctx, int chain) {
     if (chain == 0) return;  // the value table has no header
     t.value_lines[t.value_line_count].chain = static_cast<uint16_t>(chain);
     if (t.value_line_count == VALUE_SPARE_SLOT)
-        report_limit(ctx, t.value_limit_reported, 36, "value table lines", VALUE_SPARE_SLOT - 1);
+        report_limit_once(ctx, t.value_limit_reported, 36);
     else
         t.value_line_count += 1;
 }
@@ -58,7 +59,7 @@ void complete_index_entry(Context& ctx, int chain) {
     // beyond the limit, so this write stays inside it.
     t.index_entries[t.index_entry_count].chain = 0;
     if (t.index_entry_count == INDEX_ENTRY_LIMIT) {
-        report_limit(ctx, t.index_limit_reported, 37, "entries in index tables", INDEX_ENTRY_LIMIT - 1);
+        report_limit_once(ctx, t.index_limit_reported, 37);
         t.index_entry_count = INDEX_ENTRY_LIMIT - 1;
     }
 }
@@ -93,11 +94,11 @@ void skip_blanks_to_operator(Context& ctx) {
             break;
         }
     }
-    if (at_line_end(ctx)) emit_missing(ctx, 105, "\\");
+    if (at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
 }
 
 void give_up_operation(Context& ctx) {
-    emit_error(ctx, ERR_SYNTAX, 47, "undefined or missing operand", empty_text);
+    emit_error(ctx, ERR_SYNTAX, 47, empty_text);
     skip_to_char(ctx, '}');
 }
 
@@ -151,13 +152,13 @@ int read_operator(Context& ctx) {
         case '<': op = 8; break;
         case '>': op = 9; break;
         default:
-            emit_error(ctx, ERR_SYNTAX, 28, "illegal operation", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 28, empty_text);
             skip_to_char(ctx, '}');
             return 0;
     }
     step_over(ctx);
     if (c == '<' || c == '>') {
-        if (current_char(ctx) != c) emit_error(ctx, ERR_SEMANTIC, 28, "illegal operation", empty_text);
+        if (current_char(ctx) != c) emit_error(ctx, ERR_SEMANTIC, 28, empty_text);
         step_over(ctx);  // taken even when it is not the second '<' or '>'
     }
     return op;
@@ -177,7 +178,7 @@ void complete_entry(Context& ctx, int chain) {
 void count_lookup_entry(Context& ctx) {
     TableState& t = ctx.tables;
     if (t.lookup_entry_count == LOOKUP_SPARE_SLOT)
-        report_limit(ctx, t.lookup_limit_reported, 35, "entries in lookup tables", LOOKUP_SPARE_SLOT - 1);
+        report_limit_once(ctx, t.lookup_limit_reported, 35);
     else
         t.lookup_entry_count += 1;
 }
@@ -188,9 +189,9 @@ OperationOperand read_operation_operand(Context& ctx) {
         step_over(ctx);
         uint32_t n = read_unsigned(ctx);
         if (n == 0 || n > MAX_LOCAL_NUMBER)
-            emit_error_fmt(ctx, ERR_SYNTAX, 233, "illegal local variable: $%u", n);
+            emit_error_fmt(ctx, ERR_SYNTAX, 233, n);
         else if (static_cast<int>(n) > ctx.tables.group_local_count)
-            emit_warning(ctx, 3, "[$%u] is not defined in condition", n);
+            emit_warning(ctx, 3, n);
         result.kind = OperandKind::local_variable;
         result.number = static_cast<int32_t>(n);
         return result;
@@ -222,7 +223,7 @@ void compile_operation(Context& ctx) {
     }
 
     skip_blanks_continued(ctx, true);
-    if (current_char(ctx) != '=') emit_error(ctx, ERR_SEMANTIC, 28, "illegal operation", empty_text);
+    if (current_char(ctx) != '=') emit_error(ctx, ERR_SEMANTIC, 28, empty_text);
     step_over(ctx);  // taken even when it is not the '='
     skip_blanks_continued(ctx, true);
 
@@ -249,7 +250,7 @@ void compile_operation(Context& ctx) {
 
     if (source.constant) {
         const char item[] = {c, '\0'};
-        emit_error(ctx, ERR_SEMANTIC, 29, "unexpected operation:", item);
+        emit_error(ctx, ERR_SEMANTIC, 29, item);
         return;
     }
     int op = read_operator(ctx);
@@ -264,7 +265,7 @@ void compile_operation(Context& ctx) {
         second.constant = true;
         second.value = static_cast<int8_t>(current_char(ctx));
         step_over(ctx);
-        if (current_char(ctx) != '\'') emit_missing(ctx, 30, "'");
+        if (current_char(ctx) != '\'') emit_error(ctx, ERR_SYNTAX, 30, empty_text);
         step_over(ctx);
     } else if (is_ascii_digit(c) || c == '-' || c == '+') {
         second.constant = true;

@@ -28,10 +28,6 @@ constexpr int32_t MAX_REPEAT = 64;
 
 bool has_positions(int op) { return op >= 0 && op < OPERAND_COUNT; }
 
-void report_limit(Context& ctx, int number, const char* what, int limit) {
-    emit_error_fmt(ctx, ERR_SEMANTIC, number, "maximum number of %s (%d) exceeded", what, limit);
-}
-
 int bits_per_digit(int radix) {
     switch (radix) {
         case 2: return 1;
@@ -77,7 +73,7 @@ void store_usage_string(Context& ctx, int op, int first) {
     if (slot >= USAGE_SLOTS) {
         if (!t.usage_limit_reported) {
             t.usage_limit_reported = true;
-            report_limit(ctx, 40, "local variable usage", USAGE_SLOTS - 1);
+            emit_error(ctx, ERR_SEMANTIC, 40, empty_text);
         }
         slot = USAGE_SLOTS - 1;
     } else {
@@ -143,7 +139,7 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     TableState& t = ctx.tables;
     t.pattern_bits += 1;
     if (t.pattern_bits > COLUMNS) {
-        if (t.bit_errors == 0) report_limit(ctx, 86, "channels", COLUMNS);
+        if (t.bit_errors == 0) emit_error(ctx, ERR_SEMANTIC, 86, empty_text);
         t.bit_errors += 1;
     }
     int w = operand_width(ctx, operand_number);
@@ -152,7 +148,7 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     bool top_open = w > 0 && has_positions(operand_number) && t.bit_positions[operand_number][top] == OPEN;
     if (!top_open) {
         if (t.bit_errors == 0)
-            emit_error(ctx, ERR_SEMANTIC, 87, "too many digits in bit pattern", empty_text);
+            emit_error(ctx, ERR_SEMANTIC, 87, empty_text);
         t.bit_errors += 1;
     }
     // Nothing moves for an operand without columns; its bit goes nowhere.
@@ -172,7 +168,7 @@ void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix) 
         return;
     }
     if (!table_is_lookup_kind(ctx))
-        emit_error(ctx, ERR_SEMANTIC, 272, "illegal digit in index table pattern expression", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 272, empty_text);
     int v = digit_value(ctx, digit, radix);
     for (int i = bits - 1; i >= 0; --i) shift_in_operand_bit(ctx, operand_number, (v >> i) & 1);
 }
@@ -191,7 +187,7 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
 
     for (;;) {
         if (blank_seen && current_char(ctx) != ',' && current_char(ctx) != ')') {
-            emit_error(ctx, ERR_SYNTAX, 93, "illegal space in bitpattern", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 93, empty_text);
             skip_to_char(ctx, ')');
             end_position = lex.cursor;
             break;
@@ -200,7 +196,7 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
         char c = current_char(ctx);
         step_over(ctx);
         if (c == ',' || c == ')') {
-            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, "missing bitpattern", empty_text);
+            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, empty_text);
             break;
         }
         if (c == '\0' || c == '!') break;
@@ -214,7 +210,7 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
                 char repeated = current_char(ctx);
                 step_over(ctx);
                 if (current_char(ctx) != '>') {
-                    emit_error(ctx, ERR_SYNTAX, 79, "missing '>'", empty_text);
+                    emit_error(ctx, ERR_SYNTAX, 79, empty_text);
                     skip_to_char(ctx, ')');
                     return;
                 }
@@ -230,11 +226,11 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
                 bracket_open = true;
                 t.group_local_count += 1;
                 if (t.group_local_count > MAX_GROUP_LOCALS)
-                    report_limit(ctx, 77, "local variables", MAX_GROUP_LOCALS);
+                    emit_error(ctx, ERR_SEMANTIC, 77, empty_text);
                 break;
             case ']':
                 if (!bracket_open) {
-                    emit_missing(ctx, 78, "[");
+                    emit_error(ctx, ERR_SYNTAX, 78, empty_text);
                 } else {
                     bracket_open = false;
                     close_local_variable(ctx, operand_number, opening_bit);
@@ -250,13 +246,13 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
     }
 
     if (bracket_open)
-        emit_error_fmt(ctx, ERR_SYNTAX, 234, "missing '%s' %s", "]", "for local variable");
+        emit_error(ctx, ERR_SYNTAX, 234, empty_text);
     lex.cursor = end_position;
     char ended_by = current_char(ctx);
     if (ended_by != ',' && ended_by != ')')
-        emit_error(ctx, ERR_SYNTAX, 81, "illegal end of bitpattern", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 81, empty_text);
     if (operand_has_open_column(ctx, operand_number))
-        emit_error(ctx, ERR_SYNTAX, 82, "not enough positions in bitpattern", empty_text);
+        emit_error(ctx, ERR_SYNTAX, 82, empty_text);
 }
 
 void define_local_variable(Context& ctx, int operand_number, int first, int last) {
@@ -277,7 +273,7 @@ int add_local_record(Context& ctx, int operand_number, uint32_t mask) {
     if (slot >= LOCAL_RECORD_SLOTS) {
         if (!t.local_record_limit_reported) {
             t.local_record_limit_reported = true;
-            report_limit(ctx, 224, "local variables", LOCAL_RECORD_SLOTS - 1);
+            emit_error(ctx, ERR_SEMANTIC, 224, empty_text);
         }
         slot = LOCAL_RECORD_SLOTS - 1;
     } else {
@@ -293,7 +289,7 @@ void add_local_word(Context& ctx, uint16_t word) {
     if (position >= LOCAL_WORD_SLOTS) {
         if (!t.local_word_limit_reported) {
             t.local_word_limit_reported = true;
-            report_limit(ctx, 223, "local variable expression bytes", LOCAL_WORD_SLOTS - 2);
+            emit_error(ctx, ERR_SEMANTIC, 223, empty_text);
         }
         position = LOCAL_WORD_SLOTS - 1;
     } else {
@@ -308,7 +304,7 @@ int add_pattern_record(Context& ctx, int operand, uint32_t mask, uint32_t value)
     if (slot >= PATTERN_RECORD_SLOTS) {
         if (!t.pattern_record_limit_reported) {
             t.pattern_record_limit_reported = true;
-            report_limit(ctx, 222, "pattern conditions", PATTERN_RECORD_SLOTS - 1);
+            emit_error(ctx, ERR_SEMANTIC, 222, empty_text);
         }
         slot = PATTERN_RECORD_SLOTS - 1;
     } else {
@@ -324,7 +320,7 @@ void add_pattern_word(Context& ctx, uint16_t word) {
     if (position >= PATTERN_WORD_SLOTS) {
         if (!t.pattern_word_limit_reported) {
             t.pattern_word_limit_reported = true;
-            report_limit(ctx, 221, "pattern condition expression bytes", PATTERN_WORD_SLOTS - 2);
+            emit_error(ctx, ERR_SEMANTIC, 221, empty_text);
         }
         position = PATTERN_WORD_SLOTS - 1;
     } else {

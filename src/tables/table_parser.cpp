@@ -52,8 +52,7 @@ void finish_relational_condition(Context& ctx, int start) {
     int slot = t.relational_condition_count;
     if (slot > RELATIONAL_LIMIT) {
         if (!t.relational_limit_reported) {
-            emit_error_fmt(ctx, ERR_SEMANTIC, 38, "maximum number of %s (%d) exceeded",
-                           "relational conditions", RELATIONAL_LIMIT);
+            emit_error(ctx, ERR_SEMANTIC, 38, empty_text);
             t.relational_limit_reported = true;
         }
         slot = RELATIONAL_LIMIT;  // the new string takes the last slot
@@ -93,7 +92,7 @@ int compile_table_body(Context& ctx) {
             return code;
         }
         if (code == LINE_TEXT) {
-            emit_error(ctx, ERR_SYNTAX, 12, "illegal table line", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 12, empty_text);
             continue;
         }
         // A table line, or a START, FORMAT, DEF or EQU header: among the named
@@ -128,7 +127,7 @@ void compile_table_line(Context& ctx, bool named) {
         if (c == '!') {
             step_over(ctx);
             if (named && table_is_lookup_kind(ctx) && groups == 0) {
-                emit_error(ctx, ERR_SYNTAX, 45, "missing condition", empty_text);
+                emit_error(ctx, ERR_SYNTAX, 45, empty_text);
                 skip_to_char(ctx, '!');
                 return;
             }
@@ -136,7 +135,7 @@ void compile_table_line(Context& ctx, bool named) {
             return;
         }
         const char* name = read_name(ctx, false);
-        emit_error(ctx, ERR_SYNTAX, 26, "undefined symbol after condition:", name);
+        emit_error(ctx, ERR_SYNTAX, 26, name);
         return;
     }
 }
@@ -173,7 +172,7 @@ void compile_condition_group(Context& ctx, bool named) {
         } else if (label >= 0) {
             LabelEntry& entry = ctx.format.format_record.labels[label];
             if (!(entry.flags & LABEL_REQUIRED)) {
-                emit_error(ctx, ERR_SEMANTIC, 74, "not required label may not be used in tables:", name);
+                emit_error(ctx, ERR_SEMANTIC, 74, name);
                 entry.flags |= LABEL_REQUIRED;  // reported once per label
             }
             compile_label_condition(ctx, label);
@@ -182,7 +181,7 @@ void compile_condition_group(Context& ctx, bool named) {
             const KeywordEntry* tell = find_keyword(name, tell_keywords, tell_keyword_count, true);
             const GlobalVariable* variable = tell ? nullptr : find_global_variable(ctx, name);
             if (!tell && !variable) {
-                emit_error(ctx, ERR_SYNTAX, 88, "undefined or missing operand", empty_text);
+                emit_error(ctx, ERR_SYNTAX, 88, empty_text);
                 skip_condition(ctx);
                 return;
             }
@@ -192,7 +191,7 @@ void compile_condition_group(Context& ctx, bool named) {
             skip_blanks_continued(ctx, true);
             compile_relational_condition(ctx, operand);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 91, "illegal condition in table line", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 91, empty_text);
             skip_condition(ctx);
             if (current_char(ctx) == ')' || current_char(ctx) == ',') step_over(ctx);
         }
@@ -206,7 +205,7 @@ void compile_condition_group(Context& ctx, bool named) {
         if (c == ')') {
             step_over(ctx);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 92, "missing end of condition", empty_text);
+            emit_error(ctx, ERR_SYNTAX, 92, empty_text);
             skip_to_char(ctx, '!');
         }
         break;
@@ -239,7 +238,7 @@ void compile_label_condition(Context& ctx, int label) {
         }
     }
     if (!table_is_lookup_kind(ctx)) {
-        emit_error(ctx, ERR_SEMANTIC, 249, "relational condition not allowed in index table", empty_text);
+        emit_error(ctx, ERR_SEMANTIC, 249, empty_text);
         skip_condition(ctx);
         return;
     }
@@ -259,8 +258,9 @@ void check_duplicate_conditions(Context& ctx, int first, int end, int table_numb
             const LookupEntry& a = t.lookup_entries[i];
             const LookupEntry& b = t.lookup_entries[j];
             if (a.relation != b.relation || a.pattern != b.pattern) continue;
-            ctx.out << ctx.driver.input_name << ": warning 1: duplicate conditions in lines "
-                    << (i - first + 1) << " and " << (j - first + 1) << " of " << table_name << "\n";
+            // Found while the file is written: no line number, and not counted.
+            ctx.out << ctx.driver.input_name << ": warning 1: "
+                    << warning_text(1, i - first + 1, j - first + 1, table_name) << "\n";
         }
     }
 }
