@@ -38,15 +38,32 @@ int peek_byte(InputSource& in) {
 }
 
 // Reads up to max characters, up to and including a newline; the count
-// read, or -1 when nothing was left.
+// read, or -1 when nothing was left. Runs of plain characters are copied
+// from the block at once; only a carriage return goes byte by byte, since
+// the line feed that may follow it can lie in the next block.
 int read_physical(InputSource& in, char* out, int max) {
     int n = 0;
     while (n < max) {
-        int c = next_byte(in);
-        if (c < 0) break;
-        if (c == '\r' && peek_byte(in) == '\n') c = next_byte(in);
-        out[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (in.pos >= in.len) {
+            if (peek_byte(in) < 0) break;  // refills the block
+        }
+        const char* from = in.data + in.pos;
+        size_t avail = static_cast<size_t>(std::min(in.len - in.pos, max - n));
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', avail));
+        size_t run = newline ? static_cast<size_t>(newline - from) + 1 : avail;
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', run));
+        if (cr) run = static_cast<size_t>(cr - from);
+        std::memcpy(out + n, from, run);
+        n += static_cast<int>(run);
+        in.pos += static_cast<int>(run);
+        if (cr) {
+            int c = next_byte(in);  // the carriage return
+            if (peek_byte(in) == '\n') c = next_byte(in);
+            out[n++] = static_cast<char>(c);
+            if (c == '\n') break;
+        } else if (newline) {
+            break;
+        }
     }
     return n == 0 ? -1 : n;
 }
@@ -103,15 +120,16 @@ namespace {
 void skip_comment_body(Context& ctx) {
     ctx.lex.opener_line = ctx.lex.line_number;
     for (;;) {
-        char c = current_char(ctx);
-        if (c == '\0') {
+        // Straight to the next '*' on the line, or to its end.
+        const char* here = ctx.lex.line_buffer + ctx.lex.cursor;
+        const char* star = std::strchr(here, '*');
+        if (!star) {
+            ctx.lex.cursor += static_cast<int>(std::strlen(here));
             continue_on_next_line(ctx);
-        } else if (c == '*') {
-            step_over(ctx);
-            if (current_char(ctx) == '/') break;
-        } else {
-            step_over(ctx);
+            continue;
         }
+        ctx.lex.cursor += static_cast<int>(star - here) + 1;
+        if (current_char(ctx) == '/') break;
     }
     step_over(ctx);  // the closing '/'
 }

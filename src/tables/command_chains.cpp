@@ -150,19 +150,36 @@ int find_equal_chain(const Context& ctx, int start) {
     // The new chain is start..end-1. Once the array overflowed it may be
     // empty (start at the array's end); it then equals nothing.
     int end = t.command_count < COMMAND_ARRAY_SIZE ? t.command_count : COMMAND_ARRAY_SIZE;
-    int number = 1;
-    int pos = 1;
-    while (pos < start && pos < COMMAND_ARRAY_SIZE) {
-        // An unfinished chain has no end word; its words run on into the
-        // next chain, which the comparison then sees as one.
-        for (int i = pos, j = start; i < COMMAND_ARRAY_SIZE && j < end && words[i] == words[j];
-             ++i, ++j) {
-            if (words[i] == CHAIN_END) return number;
+    // An unfinished chain has no end word; its words run on into the next
+    // chain, which the comparison then sees as one.
+    auto equal_from = [&](int pos) {
+        for (int i = pos, j = start; i < COMMAND_ARRAY_SIZE && j < end && words[i] == words[j]; ++i, ++j)
+            if (words[i] == CHAIN_END) return true;
+        return false;
+    };
+    if (t.command_limit_reported) {
+        // After the overflow the last word keeps changing: walk in full.
+        int number = 1;
+        for (int pos = 1; pos < start && pos < COMMAND_ARRAY_SIZE; ++number) {
+            if (equal_from(pos)) return number;
+            while (pos < COMMAND_ARRAY_SIZE && words[pos] != CHAIN_END) ++pos;
+            ++pos;
         }
-        while (pos < COMMAND_ARRAY_SIZE && words[pos] != CHAIN_END) ++pos;
-        ++pos;
-        ++number;
+        return 0;
     }
+    // Words below start never change again (a chain found equal is removed
+    // from start on, and the next one begins there), so the places where the
+    // chains begin are found once: behind each end word below start.
+    ChainStarts& known = t.chain_starts;
+    if (known.count == 0) {
+        known.at[known.count++] = 1;
+        known.scanned = 1;
+    }
+    for (; known.scanned < start; ++known.scanned)
+        if (words[known.scanned] == CHAIN_END && known.count < COMMAND_ARRAY_SIZE)
+            known.at[known.count++] = known.scanned + 1;
+    for (int k = 0; k < known.count && known.at[k] < start; ++k)
+        if (equal_from(known.at[k])) return k + 1;
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "tables/conditions.h"
 
+#include <cstring>
+
 #include "declarations/variables.h"
 #include "driver/diagnostics.h"
 #include "lexer/line_reader.h"
@@ -181,29 +183,27 @@ int find_equal_item_string(const Context& ctx, int new_start, const int* table, 
     const uint8_t* bytes = ctx.tables.condition_bytes;
     auto in_store = [](int position) { return position >= 0 && position < CONDITION_BYTES_SIZE; };
     if (!in_store(new_start)) return 0;
+    // The new string's length, its ending 0 included, walked item by item as
+    // the comparison would; a string cut short at the store's end equals
+    // nothing. Two strings are then equal exactly when their first `length`
+    // bytes are: equal bytes give equal item lengths on both walks.
+    int length = 0;
+    for (int b = new_start;;) {
+        if (bytes[b] == 0) {
+            length = b - new_start + 1;
+            break;
+        }
+        int n = item_length(bytes[b]);
+        if (n == 0) n = 1;  // no such item is compiled; step on byte by byte
+        if (!in_store(b + n)) return 0;
+        b += n;
+    }
     for (int s = 1; s < count; ++s) {
         int a = table[s];
-        int b = new_start;
-        if (!in_store(a)) continue;
-        bool equal = false;
-        // Items are compared whole, so a value byte of 0 is never taken for
-        // the end; a string cut short at the store's end compares unequal.
-        for (;;) {
-            if (bytes[a] == 0 || bytes[b] == 0) {
-                equal = bytes[a] == 0 && bytes[b] == 0;
-                break;
-            }
-            if (bytes[a] != bytes[b]) break;
-            int length = item_length(bytes[a]);
-            if (length == 0) length = 1;  // no such item is compiled; step on byte by byte
-            if (!in_store(a + length) || !in_store(b + length)) break;
-            int i = 1;
-            while (i < length && bytes[a + i] == bytes[b + i]) ++i;
-            if (i < length) break;
-            a += length;
-            b += length;
-        }
-        if (equal) return s;
+        if (!in_store(a) || a + length > CONDITION_BYTES_SIZE) continue;
+        // Most strings differ in their last value byte: looked at first.
+        if (length > 1 && bytes[a + length - 2] != bytes[new_start + length - 2]) continue;
+        if (std::memcmp(bytes + a, bytes + new_start, static_cast<size_t>(length)) == 0) return s;
     }
     return 0;
 }

@@ -127,11 +127,15 @@ int operand_width(const Context& ctx, int operand_number) {
 void reset_bit_positions(Context& ctx) {
     for (int op = 0; op < OPERAND_COUNT; ++op) {
         int w = operand_width(ctx, op);
-        for (int c = 0; c < COLUMNS; ++c) {
-            bool in_width = COLUMNS - c <= w;
-            bool has_channel = op >= LABEL_OPERANDS || ctx.format.channel_map[op][c] != NO_CHANNEL;
-            ctx.tables.bit_positions[op][c] = in_width && has_channel ? OPEN : NOT_IN_OPERAND;
+        int top = COLUMNS - w;  // the operand's most significant column
+        uint8_t* row = ctx.tables.bit_positions[op];
+        std::memset(row, NOT_IN_OPERAND, static_cast<size_t>(top));
+        if (op >= LABEL_OPERANDS) {
+            std::memset(row + top, OPEN, static_cast<size_t>(w));
+            continue;
         }
+        const uint8_t* channels = ctx.format.channel_map[op];
+        for (int c = top; c < COLUMNS; ++c) row[c] = channels[c] != NO_CHANNEL ? OPEN : NOT_IN_OPERAND;
     }
 }
 
@@ -364,7 +368,11 @@ void build_pattern_condition(Context& ctx, bool named) {
     for (int op = 0; op < OPERAND_COUNT; ++op) {
         uint32_t mask = 0, value = 0;
         int positions = 0;
-        for (uint8_t state : t.bit_positions[op]) {
+        // Columns in front of the operand's width are never part of it: the
+        // walk starts at its most significant column.
+        int w = operand_width(ctx, op);
+        for (int c = COLUMNS - w; c < COLUMNS; ++c) {
+            uint8_t state = t.bit_positions[op][c];
             if (state == NOT_IN_OPERAND) continue;
             mask <<= 1;
             value <<= 1;

@@ -73,6 +73,14 @@ struct LocalVariableRecord {
     uint32_t mask = 0;
 };
 
+// Where the chains of command_array begin, as far as it has been looked at:
+// a cache of find_equal_chain's walk.
+struct ChainStarts {
+    int at[COMMAND_ARRAY_SIZE] = {};  // chain k (from 1) begins at at[k - 1]
+    int count = 0;
+    int scanned = 1;  // words below this have been looked at
+};
+
 struct TableState {
     // Entries of the three table kinds; the current entry is the slot at the count.
     LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS] = {};
@@ -125,6 +133,7 @@ struct TableState {
     // Command chains, print strings and blocks of operations.
     uint16_t command_array[COMMAND_ARRAY_SIZE] = {};
     int command_count = 1;
+    mutable ChainStarts chain_starts;
     int next_chain_number = 1;
     const char* print_strings[PRINT_STRING_SLOTS] = {};  // in the text pool
     int print_string_count = 1;
