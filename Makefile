@@ -2,7 +2,7 @@ BUILD ?= build
 EXAMPLE ?= examples/z80.dsc
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build example test clean
+.PHONY: all build example test fuzz bench clean
 
 all: build
 
@@ -17,5 +17,16 @@ example: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Builds the fuzz targets in build-fuzz/ and runs each for FUZZ_SECONDS;
+# fails on any finding (fuzz/run.sh).
+FUZZ_SECONDS ?= 60
+fuzz:
+	fuzz/run.sh $(FUZZ_SECONDS)
+
+# Times whole runs of a Release build in build-bench/ with hyperfine
+# (bench/run.sh); BENCH_RUNS sets the number of runs per input.
+bench:
+	bench/run.sh
+
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench

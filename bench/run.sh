@@ -1,0 +1,80 @@
+#!/bin/sh
+# The benchmark: builds dscc (Release) in build-bench/, generates the inputs
+# and times whole-process runs with hyperfine. For each input it prints the
+# median wall time of dscc, its throughput and peak resident memory, and the
+# same input's `cat FILE > /dev/null` and `wc -l FILE` medians from the same
+# hyperfine run, with the ratios. The inputs:
+#   capacity.dsc  every table filled as far as the image size allows
+#   large.dsc     about 50 MB, mostly comment and text lines, a full set of tables
+#   examples/*.dsc
+# For the capacity input it also compares with dscc started without an
+# argument (banner, usage line, exit), the cost of starting the process.
+# DSCC=path times another build of dscc (its templates must lie beside it).
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build-bench"
+jobs=$(nproc 2>/dev/null || echo 2)
+runs=${BENCH_RUNS:-20}
+
+command -v hyperfine >/dev/null 2>&1 || {
+    echo "bench: hyperfine is missing (apt-get install -y hyperfine)" >&2
+    exit 1
+}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target dscc templates >/dev/null
+c++ -O2 -std=c++20 -Wall -Wextra -o "$build/generate" bench/generate.cpp
+
+inputs="$build/inputs"
+work="$build/work"
+mkdir -p "$inputs" "$work"
+"$build/generate" capacity "$inputs/capacity.dsc"
+"$build/generate" large "$inputs/large.dsc" 50
+cp examples/*.dsc "$inputs/"
+dscc=${DSCC:-"$build/dscc"}
+
+# Every input must compile without a message: the figures are for clean runs.
+for f in "$inputs"/*.dsc; do
+    if ! (cd "$work" && "$dscc" "$f" >"$work/out.txt" 2>&1) || grep -q "): error\|): warning" "$work/out.txt"; then
+        echo "bench: $f does not compile cleanly:" >&2
+        grep "): " "$work/out.txt" | head >&2
+        exit 1
+    fi
+done
+
+# Field 4 of hyperfine's CSV export is the median, in seconds.
+median() { sed -n "$(($2 + 1))p" "$1" | cut -d, -f4; }
+
+hyperfine -N -i --warmup 5 --runs "$runs" --export-csv "$work/startup.csv" "$dscc" >/dev/null 2>&1
+startup=$(median "$work/startup.csv" 1)
+
+printf '%-14s %9s %9s %10s %9s %8s %9s %9s %9s %9s\n' \
+    input MB "dscc ms" "MB/s" "RSS MB" "cat ms" "wc -l ms" "dscc/cat" "dscc/wc" "wc/dscc"
+for f in "$inputs"/capacity.dsc "$inputs"/large.dsc $(ls "$inputs"/*.dsc | grep -v '/capacity.dsc$\|/large.dsc$'); do
+    name=$(basename "$f")
+    n=$runs
+    [ "$name" = large.dsc ] && n=$(( runs < 10 ? runs : 10 ))
+    csv="$work/$name.csv"
+    # Without a shell: hyperfine sends the programs' output to /dev/null, so
+    # "cat FILE" is `cat FILE > /dev/null`.
+    (cd "$work" && hyperfine -N --warmup 2 --runs "$n" --export-csv "$csv" \
+        "$dscc $f" "cat $f" "wc -l $f" >/dev/null 2>&1)
+    t=$(median "$csv" 1)
+    c=$(median "$csv" 2)
+    w=$(median "$csv" 3)
+    rss=0
+    for i in 1 2 3; do
+        r=$(cd "$work" && /usr/bin/time -f %M "$dscc" "$f" 2>&1 >/dev/null | tail -1)
+        [ "$r" -gt "$rss" ] && rss=$r
+    done
+    bytes=$(wc -c <"$f")
+    awk -v name="$name" -v b="$bytes" -v t="$t" -v c="$c" -v w="$w" -v rss="$rss" 'BEGIN {
+        printf "%-14s %9.2f %9.2f %10.1f %9.1f %8.2f %9.2f %9.2f %9.2f %9.3f\n",
+            name, b / 1e6, t * 1e3, b / 1e6 / t, rss / 1024, c * 1e3, w * 1e3, t / c, t / w, w / t }'
+    if [ "$name" = capacity.dsc ]; then
+        awk -v t="$t" -v s="$startup" 'BEGIN {
+            printf "%-14s dscc without an argument (start and exit): %.2f ms; capacity.dsc takes %.2f times that\n",
+                "", s * 1e3, t / s }'
+    fi
+done
