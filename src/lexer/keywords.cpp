@@ -23,7 +23,8 @@ bool texts_equal(const char* a, const char* b, bool fold) {
 
 const KeywordEntry* find_keyword(const char* name, const KeywordEntry* table, int count, bool fold) {
     for (int i = 0; i < count; ++i)
-        if (texts_equal(name, table[i].name, fold)) return &table[i];
+        // Exact lookups look at the first character before calling.
+        if ((fold || table[i].name[0] == name[0]) && texts_equal(name, table[i].name, fold)) return &table[i];
     return nullptr;
 }
 
@@ -41,6 +42,6 @@ int find_name_index(const char* name, const KeywordEntry* table, int count) {
 
 int find_text_index(const char* text, const char* const* texts, int count) {
     for (int i = 1; i < count; ++i)
-        if (texts_equal(text, texts[i], false)) return i;
+        if (texts[i][0] == text[0] && texts_equal(text, texts[i], false)) return i;
     return 0;
 }

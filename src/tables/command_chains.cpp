@@ -175,11 +175,28 @@ int find_equal_chain(const Context& ctx, int start) {
         known.at[known.count++] = 1;
         known.scanned = 1;
     }
-    for (; known.scanned < start; ++known.scanned)
-        if (words[known.scanned] == CHAIN_END && known.count < COMMAND_ARRAY_SIZE)
+    // Each chain that ended below start also keeps a hash of its words, so
+    // that most earlier chains are told apart from the new one at a glance.
+    for (; known.scanned < start; ++known.scanned) {
+        uint16_t w = words[known.scanned];
+        known.running = (known.running ^ w) * CHAIN_HASH_PRIME;
+        if (w == CHAIN_END && known.count < COMMAND_ARRAY_SIZE) {
+            known.hash[known.count - 1] = known.running;
+            known.ended = known.count;
+            known.running = CHAIN_HASH_START;
             known.at[known.count++] = known.scanned + 1;
-    for (int k = 0; k < known.count && known.at[k] < start; ++k)
+        }
+    }
+    uint32_t hash = CHAIN_HASH_START;
+    for (int j = start; j < end; ++j) {
+        hash = (hash ^ words[j]) * CHAIN_HASH_PRIME;
+        if (words[j] == CHAIN_END) break;
+    }
+    for (int k = 0; k < known.count && known.at[k] < start; ++k) {
+        // A chain without its end below start (left unfinished) is compared in full.
+        if (k < known.ended && known.hash[k] != hash) continue;
         if (equal_from(known.at[k])) return k + 1;
+    }
     return 0;
 }
 

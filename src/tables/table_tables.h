@@ -75,10 +75,16 @@ struct LocalVariableRecord {
 
 // Where the chains of command_array begin, as far as it has been looked at:
 // a cache of find_equal_chain's walk.
+constexpr uint32_t CHAIN_HASH_START = 2166136261u;
+constexpr uint32_t CHAIN_HASH_PRIME = 16777619u;
+
 struct ChainStarts {
-    int at[COMMAND_ARRAY_SIZE] = {};  // chain k (from 1) begins at at[k - 1]
+    int at[COMMAND_ARRAY_SIZE] = {};         // chain k (from 1) begins at at[k - 1]
+    uint32_t hash[COMMAND_ARRAY_SIZE] = {};  // of its words up to its end word
     int count = 0;
+    int ended = 0;    // chains 1..ended have their end word below scanned
     int scanned = 1;  // words below this have been looked at
+    uint32_t running = CHAIN_HASH_START;  // hash of the words of the chain being scanned
 };
 
 struct TableState {
