@@ -91,8 +91,13 @@ void compile_command_chain(Context& ctx) {
         }
 
         const char* name = read_name(ctx, false);
+        // A declared table comes first; command keywords are refused as
+        // table names, so the sixteen keywords can be looked at before the
+        // long list of tables without changing what a word means.
+        const KeywordEntry* command =
+            find_keyword(name, command_keywords, command_keyword_count, true);
         const KeywordEntry* table =
-            find_keyword(name, ctx.decl.table_names, ctx.decl.table_name_count, false);
+            command ? nullptr : find_keyword(name, ctx.decl.table_names, ctx.decl.table_name_count, false);
         if (table) {
             uint16_t code = static_cast<uint16_t>(table->code);
             add_command(ctx, code);
@@ -103,8 +108,6 @@ void compile_command_chain(Context& ctx) {
                 compile_table_operand(ctx, 24, 25);
             continue;
         }
-        const KeywordEntry* command =
-            find_keyword(name, command_keywords, command_keyword_count, true);
         if (command) {
             uint16_t code = static_cast<uint16_t>(command->code);
             add_command(ctx, code);
@@ -183,6 +186,9 @@ int find_equal_chain(const Context& ctx, int start) {
         if (w == CHAIN_END && known.count < COMMAND_ARRAY_SIZE) {
             known.hash[known.count - 1] = known.running;
             known.ended = known.count;
+            int b = static_cast<int>(known.running & (ChainStarts::BUCKETS - 1));
+            while (known.bucket[b] != 0) b = (b + 1) & (ChainStarts::BUCKETS - 1);
+            known.bucket[b] = known.count;
             known.running = CHAIN_HASH_START;
             known.at[known.count++] = known.scanned + 1;
         }
@@ -192,11 +198,16 @@ int find_equal_chain(const Context& ctx, int start) {
         hash = (hash ^ words[j]) * CHAIN_HASH_PRIME;
         if (words[j] == CHAIN_END) break;
     }
-    for (int k = 0; k < known.count && known.at[k] < start; ++k) {
-        // A chain without its end below start (left unfinished) is compared in full.
-        if (k < known.ended && known.hash[k] != hash) continue;
-        if (equal_from(known.at[k])) return k + 1;
+    // The chains that ended are distinct from one another, so at most one of
+    // them equals the new chain; it is found among those of the same hash.
+    for (int b = static_cast<int>(hash & (ChainStarts::BUCKETS - 1)); known.bucket[b] != 0;
+         b = (b + 1) & (ChainStarts::BUCKETS - 1)) {
+        int k = known.bucket[b] - 1;
+        if (known.hash[k] == hash && known.at[k] < start && equal_from(known.at[k])) return k + 1;
     }
+    // A chain without its end below start (left unfinished) is compared in full.
+    for (int k = known.ended; k < known.count && known.at[k] < start; ++k)
+        if (equal_from(known.at[k])) return k + 1;
     return 0;
 }
 

@@ -85,6 +85,9 @@ struct ChainStarts {
     int ended = 0;    // chains 1..ended have their end word below scanned
     int scanned = 1;  // words below this have been looked at
     uint32_t running = CHAIN_HASH_START;  // hash of the words of the chain being scanned
+    // Chains 1..ended by their hash: open addressing, a slot holds k + 1.
+    static constexpr int BUCKETS = 8192;  // a power of two above the number of chains
+    int bucket[BUCKETS] = {};
 };
 
 struct TableState {
