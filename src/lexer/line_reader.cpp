@@ -87,8 +87,8 @@ void set_input_text(Context& ctx, const std::string& text) {
 int read_line(Context& ctx) {
     LexerState& lex = ctx.lex;
     lex.line_number += 1;
-    char buffer[LINE_BUFFER_SIZE];
-    int n = read_physical(lex.input, buffer, MAX_LINE_READ);
+    // At the end of input nothing is read, so the buffer keeps its last line.
+    int n = read_physical(lex.input, lex.line_buffer, MAX_LINE_READ);
     bool quiet = ctx.diag.error_count == 0 && ctx.diag.warning_count == 0;
     if (n < 0) {
         if (quiet) ctx.out << "\n";
@@ -98,7 +98,6 @@ int read_line(Context& ctx) {
         }
         return -1;
     }
-    std::memcpy(lex.line_buffer, buffer, static_cast<size_t>(n));
     lex.line_buffer[n] = '\0';
     if (quiet && lex.line_number % 25 == 0) ctx.out << '.';
     if (n == MAX_LINE_READ) emit_error(ctx, ERR_GENERAL, 100, empty_text);
@@ -234,13 +233,5 @@ int next_line_code(Context& ctx) {
         if (c == '%') return read_section_header(ctx);
         skip_blanks(ctx);
         if (!at_line_end(ctx)) return LINE_TEXT;
-    }
-}
-
-int skip_section_lines(Context& ctx, int own_code) {
-    for (;;) {
-        int code = next_line_code(ctx);
-        if (code == LINE_TABLE_LINE || code == LINE_TEXT || code == own_code) continue;
-        return code;
     }
 }
