@@ -9,10 +9,6 @@
 
 namespace {
 
-void give_back(Context& ctx, const char* name) {
-    ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_reserved_table_name(const char* name) {
@@ -27,12 +23,12 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
     DeclarationState& decl = ctx.decl;
     if (find_keyword(name, decl.table_names, decl.table_name_count, false)) {
         emit_error_fmt(ctx, ERR_SEMANTIC, 61, name);
-        give_back(ctx, name);
+        give_back_name(ctx, name);
         return;
     }
     if (is_reserved_table_name(name)) {
         emit_error(ctx, ERR_SEMANTIC, 62, name);
-        give_back(ctx, name);
+        give_back_name(ctx, name);
         return;
     }
     if (kind == VALUE_TABLE_CODE && ++value_names > 1)
@@ -102,7 +98,7 @@ bool parse_label_line(Context& ctx) {
     if (*head_name == '\0') return true;
     int head = find_label_identifier(ctx, head_name);
     if (head >= 0) {
-        give_back(ctx, head_name);
+        give_back_name(ctx, head_name);
     } else {
         if (!add_label_identifier(ctx, head_name, -1, decl.label_identifier_count)) return false;
         head = decl.label_identifier_count - 1;
@@ -116,9 +112,9 @@ bool parse_label_line(Context& ctx) {
         if (*alias == '\0') return true;
         if (is_label_identifier(ctx, alias)) {
             emit_error_fmt(ctx, ERR_SEMANTIC, 67, alias);
-            give_back(ctx, alias);
+            give_back_name(ctx, alias);
         } else if (!add_label_identifier(ctx, alias, decl.label_identifiers[head].label_slot, head)) {
-            give_back(ctx, alias);
+            give_back_name(ctx, alias);
         }
         skip_blanks(ctx);
         if (current_char(ctx) != ',') return true;

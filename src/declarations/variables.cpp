@@ -35,10 +35,6 @@ void check_name_clash(Context& ctx, const char* name) {
         emit_error(ctx, ERR_SEMANTIC, 256, name);
 }
 
-void give_back(Context& ctx, const char* name) {
-    ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
-}
-
 void parse_define(Context& ctx) {
     DeclarationState& decl = ctx.decl;
     step_over(ctx);  // '#'
@@ -54,7 +50,7 @@ void parse_define(Context& ctx) {
     if (*name == '\0') return;
     if (find_constant(ctx, name) || find_global_variable(ctx, name)) {
         emit_error_fmt(ctx, ERR_SEMANTIC, 69, name);
-        give_back(ctx, name);
+        give_back_name(ctx, name);
         return;
     }
     check_name_clash(ctx, name);
@@ -105,7 +101,7 @@ void parse_declaration(Context& ctx) {
             if (second->code == UNSIGNED_CODE || second->code == LONG_CODE)
                 emit_error(ctx, ERR_SEMANTIC, 55, name);
             type_class |= second->code;
-            give_back(ctx, name);
+            give_back_name(ctx, name);
             name = next_identifier(ctx);
         } else {
             type_class = 0xA0;
@@ -115,7 +111,7 @@ void parse_declaration(Context& ctx) {
         if (const KeywordEntry* second = find_type(name)) {
             if (second->code != CHAR_CODE)
                 emit_error(ctx, ERR_SEMANTIC, 55, name);
-            give_back(ctx, name);
+            give_back_name(ctx, name);
             name = next_identifier(ctx);
         }
         if (find_static_char(ctx))

@@ -95,7 +95,7 @@ void enter_identifier(Context& ctx, const char* name, int slot) {
     if (entry >= 0) {
         const LabelIdentifier& found = decl.label_identifiers[entry];
         if (found.label_slot != -1 || found.group != entry) {
-            ctx.lex.text_pool_next = static_cast<int>(name - ctx.lex.text_pool);
+            give_back_name(ctx, name);
             emit_error(ctx, ERR_SEMANTIC, 188, name);
         }
     } else {

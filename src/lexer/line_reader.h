@@ -36,7 +36,3 @@ void skip_comment(Context& ctx);
 void skip_blanks(Context& ctx);
 void skip_blanks_continued(Context& ctx, bool require_more);
 void skip_blanks_across_lines(Context& ctx);
-
-// Reads lines up to the next section header other than own_code, or the end
-// of input, and returns its code; stands in for parsers not yet written.
-int skip_section_lines(Context& ctx, int own_code);

@@ -96,8 +96,10 @@ void patch_logo(std::string& data, uint32_t logo_base, const char* logo_text) {
 
 void write_disassembler_file(Context& ctx, const std::string& program_path) {
     OutputState& out = ctx.output;
-    out.template_path = template_directory(program_path) + "template" +
-                        template_extension(ctx.format.part_count, ctx.format.byte_order);
+    // The directory, ending in its separator, is itself a path whose
+    // directory part is all of it.
+    out.template_path =
+        template_path_for(template_directory(program_path), ctx.format.part_count, ctx.format.byte_order);
 
     std::FILE* template_file = std::fopen(out.template_path.c_str(), "rb");
     if (!template_file) {
