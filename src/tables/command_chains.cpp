@@ -326,6 +326,7 @@ void compile_global_commands(Context& ctx) {
         if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
             emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
             t.condition_bytes_used = CONDITION_BYTES_LIMIT;
+            t.condition_bytes_cut = true;
             // A block that began beyond the cut begins at the cut now, so
             // that its slot never points behind its own ending byte.
             if (start > t.condition_bytes_used) start = t.condition_bytes_used;
@@ -337,14 +338,16 @@ void compile_global_commands(Context& ctx) {
     step_over(ctx);
     if (closer != '}') emit_error(ctx, ERR_SYNTAX, 14, empty_text);
 
-    int slot = find_equal_item_string(ctx, start, t.global_commands, t.global_command_count);
+    int slot = find_equal_item_string(ctx, start, t.global_commands, t.global_command_count,
+                                      t.global_command_index);
     if (slot != 0) {
         add_command(ctx, static_cast<uint16_t>(slot));
         t.condition_bytes_used = start;
         return;
     }
     slot = t.global_command_count;
-    if (slot >= GLOBAL_COMMAND_SLOTS) {
+    bool reused = slot >= GLOBAL_COMMAND_SLOTS;
+    if (reused) {
         if (!t.global_command_limit_reported) {
             t.global_command_limit_reported = true;
             emit_error(ctx, ERR_SEMANTIC, 34, empty_text);
@@ -354,6 +357,7 @@ void compile_global_commands(Context& ctx) {
         t.global_command_count += 1;
     }
     t.global_commands[slot] = start;
+    file_item_string(ctx, t.global_command_index, start, slot, reused);
     add_command(ctx, static_cast<uint16_t>(slot));
 }
 

@@ -174,36 +174,77 @@ void compile_relational_operand(Context& ctx, int operand_code, int op) {
     if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
         emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
         t.condition_bytes_used = CONDITION_BYTES_LIMIT;
+        t.condition_bytes_cut = true;
     }
     t.group_has_relation = true;
     skip_blanks_continued(ctx, true);
 }
 
-int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count) {
-    const uint8_t* bytes = ctx.tables.condition_bytes;
+namespace {
+
+// The length of the item string at start, its ending 0 included, walked item
+// by item; 0 for a string cut short at the store's end.
+int item_string_length(const uint8_t* bytes, int start) {
     auto in_store = [](int position) { return position >= 0 && position < CONDITION_BYTES_SIZE; };
-    if (!in_store(new_start)) return 0;
-    // The new string's length, its ending 0 included, walked item by item as
-    // the comparison would; a string cut short at the store's end equals
-    // nothing. Two strings are then equal exactly when their first `length`
-    // bytes are: equal bytes give equal item lengths on both walks.
-    int length = 0;
-    for (int b = new_start;;) {
-        if (bytes[b] == 0) {
-            length = b - new_start + 1;
-            break;
-        }
+    if (!in_store(start)) return 0;
+    for (int b = start;;) {
+        if (bytes[b] == 0) return b - start + 1;
         int n = item_length(bytes[b]);
         if (n == 0) n = 1;  // no such item is compiled; step on byte by byte
         if (!in_store(b + n)) return 0;
         b += n;
     }
+}
+
+uint32_t item_string_hash(const uint8_t* bytes, int start, int length) {
+    uint32_t hash = CHAIN_HASH_START;
+    for (int i = 0; i < length; ++i) hash = (hash ^ bytes[start + i]) * CHAIN_HASH_PRIME;
+    return hash;
+}
+
+}  // namespace
+
+int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count,
+                           const ItemStringIndex& index) {
+    const uint8_t* bytes = ctx.tables.condition_bytes;
+    // A string cut short equals nothing. Two strings are equal exactly when
+    // their first `length` bytes are: equal bytes give equal item lengths on
+    // both walks.
+    int length = item_string_length(bytes, new_start);
+    if (length == 0) return 0;
+    if (!index.stale && !ctx.tables.condition_bytes_cut) {
+        // The filed strings are all different, so at most one is equal.
+        uint32_t hash = item_string_hash(bytes, new_start, length);
+        constexpr int mask = ItemStringIndex::BUCKETS - 1;
+        for (int b = static_cast<int>(hash & mask); index.bucket[b] != 0; b = (b + 1) & mask) {
+            int s = index.bucket[b];
+            if (s < count && index.hash[s] == hash &&
+                std::memcmp(bytes + table[s], bytes + new_start, static_cast<size_t>(length)) == 0)
+                return s;
+        }
+        return 0;
+    }
     for (int s = 1; s < count; ++s) {
         int a = table[s];
-        if (!in_store(a) || a + length > CONDITION_BYTES_SIZE) continue;
+        if (a < 0 || a + length > CONDITION_BYTES_SIZE) continue;
         // Most strings differ in their last value byte: looked at first.
         if (length > 1 && bytes[a + length - 2] != bytes[new_start + length - 2]) continue;
         if (std::memcmp(bytes + a, bytes + new_start, static_cast<size_t>(length)) == 0) return s;
     }
     return 0;
+}
+
+void file_item_string(const Context& ctx, ItemStringIndex& index, int start, int slot, bool reused) {
+    const uint8_t* bytes = ctx.tables.condition_bytes;
+    int length = item_string_length(bytes, start);
+    if (reused || length == 0 || slot <= 0 || slot >= ITEM_INDEX_SLOTS) {
+        index.stale = true;
+        return;
+    }
+    uint32_t hash = item_string_hash(bytes, start, length);
+    index.hash[slot] = hash;
+    constexpr int mask = ItemStringIndex::BUCKETS - 1;
+    int b = static_cast<int>(hash & mask);
+    while (index.bucket[b] != 0) b = (b + 1) & mask;
+    index.bucket[b] = static_cast<uint16_t>(slot);
 }

@@ -14,5 +14,9 @@ void put_value_bytes(Context& ctx, int32_t value, int type, uint8_t second_opera
 void compile_relational_condition(Context& ctx, int operand_code);
 void compile_relational_operand(Context& ctx, int operand_code, int op);
 // The slot in 1..count-1 of table whose item string equals the one at
-// new_start, or 0.
-int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count);
+// new_start, or 0. index is the table's own.
+int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count,
+                           const ItemStringIndex& index);
+// Records in index that slot now holds the item string at start; reused says
+// the slot held another string before.
+void file_item_string(const Context& ctx, ItemStringIndex& index, int start, int slot, bool reused);

@@ -90,6 +90,20 @@ struct ChainStarts {
     int bucket[BUCKETS] = {};
 };
 
+// Item strings filed in a table, by a hash of their bytes, so that an equal
+// earlier string is found at a glance. It holds only while filed strings never
+// change: once a table's last slot is reused or the byte store was cut back at
+// its limit, the lookup compares with every filed string instead.
+constexpr int ITEM_INDEX_SLOTS = 1024;
+static_assert(RELATIONAL_SLOTS <= ITEM_INDEX_SLOTS && GLOBAL_COMMAND_SLOTS <= ITEM_INDEX_SLOTS);
+
+struct ItemStringIndex {
+    static constexpr int BUCKETS = 2 * ITEM_INDEX_SLOTS;  // a power of two
+    uint16_t bucket[BUCKETS] = {};                        // slot numbers; 0 is empty
+    uint32_t hash[ITEM_INDEX_SLOTS] = {};                 // by slot
+    bool stale = false;
+};
+
 struct TableState {
     // Entries of the three table kinds; the current entry is the slot at the count.
     LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS] = {};
@@ -115,6 +129,8 @@ struct TableState {
     int condition_bytes_used = 0;
     int relational_conditions[RELATIONAL_SLOTS] = {};  // start positions in condition_bytes
     int relational_condition_count = 1;
+    ItemStringIndex relational_index;
+    bool condition_bytes_cut = false;  // cut back at the limit (43) at least once
 
     // Bit patterns of the current condition group.
     uint8_t bit_positions[OPERAND_COUNT][32] = {};
@@ -148,6 +164,7 @@ struct TableState {
     int print_string_count = 1;
     int global_commands[GLOBAL_COMMAND_SLOTS] = {};  // start positions in condition_bytes
     int global_command_count = 1;
+    ItemStringIndex global_command_index;
 
     // Limits reported only the first time they are passed.
     bool relational_limit_reported = false;      // 38

@@ -252,6 +252,19 @@ std::vector<int> store_strings(Context& ctx, const std::vector<Bytes>& strings) 
     return starts;
 }
 
+// The equal slot found both ways: through an index the earlier strings were
+// filed in, and by comparing with every one (a stale index). Both must agree.
+int find_equal_both_ways(const Context& ctx, int start, const int* table, int count) {
+    ItemStringIndex filed;
+    for (int s = 1; s < count; ++s) file_item_string(ctx, filed, table[s], s, false);
+    ItemStringIndex stale;
+    stale.stale = true;
+    int by_index = find_equal_item_string(ctx, start, table, count, filed);
+    int by_scan = find_equal_item_string(ctx, start, table, count, stale);
+    EXPECT_EQ(by_index, by_scan);
+    return by_scan;
+}
+
 TEST(EqualItemStrings, ComparesItemByItem) {
     const struct {
         const char* what;
@@ -291,7 +304,7 @@ TEST(EqualItemStrings, ComparesItemByItem) {
         int table[8] = {};
         for (size_t i = 0; i + 1 < starts.size(); ++i) table[i + 1] = starts[i];
         int count = static_cast<int>(starts.size());  // the earlier strings and the unused slot 0
-        EXPECT_EQ(find_equal_item_string(bench.ctx(), starts.back(), table, count), c.slot) << c.what;
+        EXPECT_EQ(find_equal_both_ways(bench.ctx(), starts.back(), table, count), c.slot) << c.what;
     }
 }
 
@@ -299,10 +312,27 @@ TEST(EqualItemStrings, OnlySlotsBelowCount) {
     ConditionBench bench;
     std::vector<int> starts = store_strings(bench.ctx(), {{0x1A, 0x02, 0x05, 0}, {0x1A, 0x02, 0x05, 0}});
     int table[3] = {0, starts[0], starts[1]};
-    EXPECT_EQ(find_equal_item_string(bench.ctx(), starts[1], table, 2), 1);
-    EXPECT_EQ(find_equal_item_string(bench.ctx(), starts[1], table, 1), 0);
+    EXPECT_EQ(find_equal_both_ways(bench.ctx(), starts[1], table, 2), 1);
+    EXPECT_EQ(find_equal_both_ways(bench.ctx(), starts[1], table, 1), 0);
     table[1] = 99;  // an earlier slot that holds something else
-    EXPECT_EQ(find_equal_item_string(bench.ctx(), starts[1], table, 2), 0);
+    EXPECT_EQ(find_equal_both_ways(bench.ctx(), starts[1], table, 2), 0);
+}
+
+// Once the last slot is reused, a new string equal to the one it held before
+// must not be taken for it: the index is given up and every slot compared.
+TEST(EqualItemStrings, ReusedSlotGivesUpTheIndex) {
+    ConditionBench bench;
+    std::vector<int> starts =
+        store_strings(bench.ctx(), {{0x1A, 0x02, 0x05, 0}, {0x1A, 0x02, 0x06, 0}, {0x1A, 0x02, 0x05, 0}});
+    int table[2] = {0, starts[0]};
+    ItemStringIndex index;
+    file_item_string(bench.ctx(), index, starts[0], 1, false);
+    EXPECT_EQ(find_equal_item_string(bench.ctx(), starts[2], table, 2, index), 1);
+    table[1] = starts[1];
+    file_item_string(bench.ctx(), index, starts[1], 1, true);
+    EXPECT_TRUE(index.stale);
+    EXPECT_EQ(find_equal_item_string(bench.ctx(), starts[2], table, 2, index), 0);
+    EXPECT_EQ(find_equal_item_string(bench.ctx(), starts[1], table, 2, index), 1);
 }
 
 }  // namespace
