@@ -8,6 +8,7 @@
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
 #include "output/output_file.h"
+#include "tables/patterns.h"
 #include "tables/table_parser.h"
 
 namespace {
@@ -36,6 +37,7 @@ void read_start_table(Context& ctx, int& code) {
     check_label_definitions(ctx);
     if (drv.start_seen) emit_error(ctx, ERR_SEMANTIC, 5, empty_text);
     drv.start_seen = true;
+    forget_fresh_bit_positions(ctx);
     for (code = next_line_code(ctx); code == LINE_TABLE_LINE; code = next_line_code(ctx)) {
         if (drv.start_line_seen && !drv.chain_error_given) {
             emit_error(ctx, ERR_SEMANTIC, 271, empty_text);

@@ -125,19 +125,26 @@ int operand_width(const Context& ctx, int operand_number) {
 }
 
 void reset_bit_positions(Context& ctx) {
-    for (int op = 0; op < OPERAND_COUNT; ++op) {
-        int w = operand_width(ctx, op);
-        int top = COLUMNS - w;  // the operand's most significant column
-        uint8_t* row = ctx.tables.bit_positions[op];
-        std::memset(row, NOT_IN_OPERAND, static_cast<size_t>(top));
-        if (op >= LABEL_OPERANDS) {
-            std::memset(row + top, OPEN, static_cast<size_t>(w));
-            continue;
+    TableState& t = ctx.tables;
+    if (!t.fresh_bit_positions_known) {
+        for (int op = 0; op < OPERAND_COUNT; ++op) {
+            int w = operand_width(ctx, op);
+            int top = COLUMNS - w;  // the operand's most significant column
+            uint8_t* row = t.fresh_bit_positions[op];
+            std::memset(row, NOT_IN_OPERAND, static_cast<size_t>(top));
+            if (op >= LABEL_OPERANDS) {
+                std::memset(row + top, OPEN, static_cast<size_t>(w));
+                continue;
+            }
+            const uint8_t* channels = ctx.format.channel_map[op];
+            for (int c = top; c < COLUMNS; ++c) row[c] = channels[c] != NO_CHANNEL ? OPEN : NOT_IN_OPERAND;
         }
-        const uint8_t* channels = ctx.format.channel_map[op];
-        for (int c = top; c < COLUMNS; ++c) row[c] = channels[c] != NO_CHANNEL ? OPEN : NOT_IN_OPERAND;
+        t.fresh_bit_positions_known = true;
     }
+    std::memcpy(t.bit_positions, t.fresh_bit_positions, sizeof t.bit_positions);
 }
+
+void forget_fresh_bit_positions(Context& ctx) { ctx.tables.fresh_bit_positions_known = false; }
 
 void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     TableState& t = ctx.tables;

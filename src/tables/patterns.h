@@ -6,6 +6,9 @@
 #include "driver/context.h"
 
 void reset_bit_positions(Context& ctx);
+// To be called where table lines begin after other sections: the rows
+// reset_bit_positions copies are then worked out again.
+void forget_fresh_bit_positions(Context& ctx);
 int operand_width(const Context& ctx, int operand_number);
 void compile_bit_pattern(Context& ctx, int operand_number, int radix);
 void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix);

@@ -80,6 +80,7 @@ int label_number_of(const Context& ctx, const char* name) {
 
 int compile_table_body(Context& ctx) {
     TableState& t = ctx.tables;
+    forget_fresh_bit_positions(ctx);
     if (!t.first_table_opened) {
         t.first_table_opened = true;
         // A START table that completed no line would leave slot 1 to the first

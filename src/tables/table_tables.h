@@ -134,6 +134,11 @@ struct TableState {
 
     // Bit patterns of the current condition group.
     uint8_t bit_positions[OPERAND_COUNT][32] = {};
+    // The rows as every condition group begins them. They follow from the
+    // labels and variables, which only FORMAT and DEF sections change, so
+    // they are worked out once for each run of table lines.
+    uint8_t fresh_bit_positions[OPERAND_COUNT][32] = {};
+    bool fresh_bit_positions_known = false;
     int pattern_bits = 0;
     int bit_errors = 0;
 

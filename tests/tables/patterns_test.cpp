@@ -419,6 +419,7 @@ TEST_F(Patterns, LocalVariablesOfOtherOperandsAndTables) {
     ctx().lex.current_table_code = LOOKUP;
     ctx().format.format_record.labels[DATA].marker = 1;
     ctx().format.part_count = 2;
+    forget_fresh_bit_positions(ctx());  // as table lines after a FORMAT section would
     begin_group();
     compile("0x[F]F)\n", DATA);
     EXPECT_EQ(ctx().tables.local_records[5].mask, 0xF0u);

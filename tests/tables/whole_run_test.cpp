@@ -205,6 +205,14 @@ TEST(TableRuns, ErrorsOfTableLines) {
     }
 }
 
+// A DEF section between the START table and the named tables declares a
+// variable the START table's groups knew nothing of: its bits have columns.
+TEST(TableRuns, VariableDeclaredBehindTheStartTable) {
+    Compiled r = compile("%%START\n(ADDR = 0x12) ! NEXT !\n%%DEF\nchar LATE;\n%%ops\n(LATE = 0x1F) ! NEXT !\n");
+    EXPECT_EQ(r.run.code, 0) << r.run.out;
+    EXPECT_EQ(messages(r.run).find("error"), std::string::npos) << messages(r.run);
+}
+
 TEST(TableRuns, ConditionOnlyLinesAtTheEndAreDropped) {
     Compiled r = compile("%%START\n! NEXT !\n%%ops\n(ADDR = 1) ! NEXT !\n(ADDR = 2)\n");
     EXPECT_EQ(r.run.code, 0) << r.run.out;
