@@ -114,7 +114,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
         end_run(1);
     }
 
-    out.output_file = std::fopen(ctx.driver.output_name.c_str(), "w+b");
+    out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");
     if (!out.output_file) {
         emit_error(ctx, ERR_GENERAL, 3, ctx.driver.output_name.c_str());
         end_run(1);
@@ -130,18 +130,27 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     out.logo_base = static_cast<uint32_t>(logo_marker) + 8;
     patch_logo(data, out.logo_base, ctx.format.logo_text);
 
-    for (size_t at = 0; at < data.size(); at += TEMPLATE_BLOCK) {
-        size_t n = std::min(data.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
-        if (std::fwrite(data.data() + at, 1, n, out.output_file) != n) {
+    out.file_bytes = std::move(data);
+    out.position = out.image_start;
+    out.image_offset = 0;
+    write_image(ctx);
+    if (ctx.diag.error_count != 0) {
+        // Nothing of a failed image reaches the disk.
+        std::fclose(out.output_file);
+        out.output_file = nullptr;
+        std::remove(ctx.driver.output_name.c_str());
+        return;
+    }
+
+    const std::string& bytes = out.file_bytes;
+    for (size_t at = 0; at < bytes.size(); at += TEMPLATE_BLOCK) {
+        size_t n = std::min(bytes.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
+        if (std::fwrite(bytes.data() + at, 1, n, out.output_file) != n) {
             ctx.out << program_path << ": no space on device for output file: "
                     << ctx.driver.output_name << "\n";
             discard_output(ctx);
         }
     }
-
-    seek(ctx, out.image_start);
-    out.image_offset = 0;
-    write_image(ctx);
 
     // A full disk shows only here: the image is reported written only once
     // every byte has reached the file.
@@ -152,12 +161,22 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
         emit_error(ctx, ERR_GENERAL, 275, ctx.driver.output_name.c_str());
         discard_output(ctx);
     }
-    if (ctx.diag.error_count != 0) std::remove(ctx.driver.output_name.c_str());
 }
 
 void put_byte(Context& ctx, uint32_t value) {
-    ctx.output.image_offset += 1;
-    std::fputc(static_cast<int>(value & 0xFF), ctx.output.output_file);
+    OutputState& out = ctx.output;
+    out.image_offset += 1;
+    char c = static_cast<char>(value & 0xFF);
+    std::string& bytes = out.file_bytes;
+    if (out.position < bytes.size())
+        bytes[out.position] = c;
+    else if (out.position == bytes.size())
+        bytes.push_back(c);
+    else {
+        bytes.resize(out.position, '\0');  // behind a seek past the end, as a file would
+        bytes.push_back(c);
+    }
+    out.position += 1;
 }
 
 void put_word(Context& ctx, uint32_t value) {
@@ -176,6 +195,6 @@ void align_even(Context& ctx) {
     while (ctx.output.image_offset & 1) put_byte(ctx, 0);
 }
 
-long tell(Context& ctx) { return std::ftell(ctx.output.output_file); }
+long tell(Context& ctx) { return static_cast<long>(ctx.output.position); }
 
-void seek(Context& ctx, long offset) { std::fseek(ctx.output.output_file, offset, SEEK_SET); }
+void seek(Context& ctx, long offset) { ctx.output.position = offset > 0 ? static_cast<size_t>(offset) : 0; }

@@ -1,5 +1,6 @@
-// Plain data of the disassembler file output: the output stream, the
-// running image offset and the offsets recorded while the image is written.
+// Plain data of the disassembler file output: the output stream, the file's
+// bytes as they are composed, the running image offset and the offsets
+// recorded while the image is written.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,11 @@ constexpr uint32_t TABLE_SPACE_START = 5668;  // behind the header and the forma
 struct OutputState {
     std::string template_path;
     std::FILE* output_file = nullptr;
+    // The whole file is composed here and written in one go: the header
+    // words are filled in behind the sections, which a file would pay for
+    // with a seek and a reread of its buffer each time.
+    std::string file_bytes;
+    size_t position = 0;  // where the image writers put the next byte
     uint32_t image_start = 0;
     uint32_t logo_base = 0;
     uint32_t image_offset = 0;

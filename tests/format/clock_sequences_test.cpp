@@ -197,7 +197,7 @@ TEST_F(ClockSequenceTest, MissingEqualsLeavesTheIdentifierWithoutRecord) {
 }
 
 TEST_F(ClockSequenceTest, SixteenthSequenceReplacesTheLast) {
-    for (int i = 1; i <= 15; ++i) sequence("S" + std::to_string(i) + " = {C1}\n");
+    for (int i = 1; i <= 15; ++i) sequence(std::string("S").append(std::to_string(i)).append(" = {C1}\n"));
     EXPECT_EQ(reports(), "");
     sequence("S16 = {C3}\n");
     EXPECT_EQ(reports(), error_line(16, 175, "maximum number of clock sequences (15) exceeded"));

@@ -1,10 +1,8 @@
-// A context whose image writers write into a temporary file, and readers
-// for the bytes they wrote.
+// A context for the image writers, and readers for the bytes they wrote.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,23 +14,15 @@ class ImageBench {
 public:
     ImageBench() : ctx_(std::make_unique<Context>(out_, err_)) {
         ctx_->driver.input_name = "t.dsc";
-        ctx_->output.output_file = std::tmpfile();
     }
 
     Context& ctx() { return *ctx_; }
     std::string console() const { return out_.str(); }
 
-    // Everything written to the file so far.
-    std::vector<uint8_t> bytes() {
-        std::FILE* f = ctx_->output.output_file;
-        std::fflush(f);
-        long end = std::ftell(f);
-        std::vector<uint8_t> data(static_cast<size_t>(end));
-        std::rewind(f);
-        size_t n = std::fread(data.data(), 1, data.size(), f);
-        data.resize(n);
-        std::fseek(f, end, SEEK_SET);
-        return data;
+    // Everything written so far.
+    std::vector<uint8_t> bytes() const {
+        const std::string& b = ctx_->output.file_bytes;
+        return std::vector<uint8_t>(b.begin(), b.end());
     }
 
 private:

@@ -164,24 +164,18 @@ TEST_F(Output, OutputThatCannotBeCreated) {
 
 TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-    // A small template fits the stream's buffer: the failure shows when the
-    // file is flushed. A large one fails while the template is copied.
-    put_template(read_file(binary_dir + "/template.nop"));
-    std::filesystem::create_symlink("/dev/full", dir.file("prog.dis"));
-    RunResult small = run();
-    EXPECT_EQ(small.code, 1);
-    EXPECT_NE(small.out.find("error 275: cannot write output file: prog.dis\n"), std::string::npos)
-        << small.out;
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.dis")));
-
-    put_template(read_file(binary_dir + "/template.nop") + std::string(20000, 'x'));
-    std::filesystem::create_symlink("/dev/full", dir.file("prog.dis"));
-    RunResult large = run();
-    EXPECT_EQ(large.code, 1);
-    EXPECT_NE(large.out.find(dir.file("dscc") + ": no space on device for output file: prog.dis\n"),
-              std::string::npos)
-        << large.out;
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.dis")));
+    // The file is written in blocks; the first block that does not reach the
+    // disk ends the run, with a small template or a large one.
+    for (const std::string& extra : {std::string(), std::string(20000, 'x')}) {
+        put_template(read_file(binary_dir + "/template.nop") + extra);
+        std::filesystem::create_symlink("/dev/full", dir.file("prog.dis"));
+        RunResult r = run();
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(dir.file("dscc") + ": no space on device for output file: prog.dis\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.dis")));
+    }
 }
 
 TEST(GeneratedTemplates, EveryVariantHasBothMarkersAndTheRun) {
