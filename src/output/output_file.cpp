@@ -1,5 +1,6 @@
 #include "output/output_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +132,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     patch_logo(data, out.logo_base, ctx.format.logo_text);
 
     out.file_bytes = std::move(data);
+    out.file_end = out.file_bytes.size();
     out.position = out.image_start;
     out.image_offset = 0;
     write_image(ctx);
@@ -142,7 +144,8 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
         return;
     }
 
-    const std::string& bytes = out.file_bytes;
+    std::string& bytes = out.file_bytes;
+    bytes.resize(out.file_end);
     for (size_t at = 0; at < bytes.size(); at += TEMPLATE_BLOCK) {
         size_t n = std::min(bytes.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
         if (std::fwrite(bytes.data() + at, 1, n, out.output_file) != n) {
@@ -166,17 +169,12 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
 void put_byte(Context& ctx, uint32_t value) {
     OutputState& out = ctx.output;
     out.image_offset += 1;
-    char c = static_cast<char>(value & 0xFF);
     std::string& bytes = out.file_bytes;
-    if (out.position < bytes.size())
-        bytes[out.position] = c;
-    else if (out.position == bytes.size())
-        bytes.push_back(c);
-    else {
-        bytes.resize(out.position, '\0');  // behind a seek past the end, as a file would
-        bytes.push_back(c);
-    }
-    out.position += 1;
+    // Room is made in large steps, zero-filled as a file is behind a seek
+    // past its end; file_end marks how much of it the file holds.
+    if (out.position >= bytes.size()) bytes.resize(std::max(2 * bytes.size(), out.position + TEMPLATE_BLOCK), '\0');
+    bytes[out.position++] = static_cast<char>(value & 0xFF);
+    if (out.position > out.file_end) out.file_end = out.position;
 }
 
 void put_word(Context& ctx, uint32_t value) {

@@ -22,7 +22,7 @@ public:
     // Everything written so far.
     std::vector<uint8_t> bytes() const {
         const std::string& b = ctx_->output.file_bytes;
-        return std::vector<uint8_t>(b.begin(), b.end());
+        return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(ctx_->output.file_end));
     }
 
 private:
