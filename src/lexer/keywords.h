@@ -6,7 +6,16 @@
 extern const KeywordEntry section_keywords[];
 extern const int section_keyword_count;
 
-bool texts_equal(const char* a, const char* b, bool fold);
+inline char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool texts_equal_from(const char* a, const char* b, bool fold);
+
+// Whether a and b are the same text, ignoring the case of ASCII letters when
+// fold is set. Inline: the lookups call it for every entry of their tables,
+// and most entries differ in the first character.
+inline bool texts_equal(const char* a, const char* b, bool fold) {
+    if (fold ? fold_ascii(a[0]) != fold_ascii(b[0]) : a[0] != b[0]) return false;
+    return a[0] == '\0' || texts_equal_from(a + 1, b + 1, fold);
+}
 
 const KeywordEntry* find_keyword(const char* name, const KeywordEntry* table, int count, bool fold);
 const KeywordEntry* find_keyword_by_code(int code, const KeywordEntry* table, int count);

@@ -142,6 +142,7 @@ void reset_bit_positions(Context& ctx) {
         t.fresh_bit_positions_known = true;
     }
     std::memcpy(t.bit_positions, t.fresh_bit_positions, sizeof t.bit_positions);
+    t.shifted_operands = 0;
 }
 
 void forget_fresh_bit_positions(Context& ctx) { ctx.tables.fresh_bit_positions_known = false; }
@@ -168,6 +169,7 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     // included; channel rows are filled from column 31 on without gaps, so
     // such a column only occurs in a label that is not required.
     uint8_t* row = t.bit_positions[operand_number];
+    t.shifted_operands |= uint64_t{1} << operand_number;
     for (int c = top; c < COLUMNS - 1; ++c) row[c] = row[c + 1];
     row[COLUMNS - 1] = static_cast<uint8_t>(state);
 }
@@ -373,6 +375,9 @@ void build_pattern_condition(Context& ctx, bool named) {
     int added = 0;
 
     for (int op = 0; op < OPERAND_COUNT; ++op) {
+        // A row as the reset left it has an open column before any tested
+        // one, so it gives no record.
+        if (!(t.shifted_operands & (uint64_t{1} << op))) continue;
         uint32_t mask = 0, value = 0;
         int positions = 0;
         // Columns in front of the operand's width are never part of it: the

@@ -139,6 +139,8 @@ struct TableState {
     // they are worked out once for each run of table lines.
     uint8_t fresh_bit_positions[OPERAND_COUNT][32] = {};
     bool fresh_bit_positions_known = false;
+    uint64_t shifted_operands = 0;  // bit op: row op shifted since the last reset
+    static_assert(OPERAND_COUNT <= 64);
     int pattern_bits = 0;
     int bit_errors = 0;
 

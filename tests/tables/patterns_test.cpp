@@ -594,6 +594,7 @@ TEST_F(Patterns, WalkShiftsOnceMoreAtAnOpenColumn) {
     row[29] = 0;
     row[30] = 3;
     row[31] = 1;
+    ctx().tables.shifted_operands |= uint64_t{1} << ADDR;  // as shift_in_operand_bit marks it
     build_pattern_condition(ctx(), true);
     EXPECT_EQ(condition(1), "00 6/4");
 }
