@@ -39,9 +39,11 @@ struct DeclarationState {
     int global_variable_count = 0;
     Constant constants[MAX_CONSTANTS] = {};
     int constant_count = 0;
+    TextIndex constant_index;
 
     KeywordEntry table_names[MAX_TABLE_NAMES] = {};
     int table_name_count = 0;
+    TextIndex table_name_index;
     int lookup_table_count = 0;
     int index_table_count = 0;
 

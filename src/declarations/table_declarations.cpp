@@ -4,6 +4,7 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
+#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
 
@@ -21,7 +22,7 @@ bool is_reserved_table_name(const char* name) {
 // One name of a table declaration; false when the run must end.
 void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int& value_names) {
     DeclarationState& decl = ctx.decl;
-    if (find_keyword(name, decl.table_names, decl.table_name_count, false)) {
+    if (find_table_name(ctx, name)) {
         emit_error_fmt(ctx, ERR_SEMANTIC, 61, name);
         give_back_name(ctx, name);
         return;
@@ -45,6 +46,7 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
         emit_error(ctx, ERR_SEMANTIC, 63, empty_text);
         decl.table_name_count = MAX_TABLE_NAMES - 1;  // the new entry replaces the last
     }
+    file_text(decl.table_name_index, name, decl.table_name_count);
     decl.table_names[decl.table_name_count++] = {name, code};
     if (kind == INDEX_TABLE_BASE) {
         code += 1;

@@ -5,6 +5,7 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
+#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
 
@@ -61,6 +62,7 @@ void parse_define(Context& ctx) {
         emit_error(ctx, ERR_SEMANTIC, 41, empty_text);
         return;
     }
+    file_text(decl.constant_index, name, decl.constant_count);
     decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value)};
 }
 
@@ -159,9 +161,10 @@ const GlobalVariable* find_global_variable(const Context& ctx, const char* name)
 }
 
 const Constant* find_constant(const Context& ctx, const char* name) {
-    for (int i = 0; i < ctx.decl.constant_count; ++i)
-        if (texts_equal(ctx.decl.constants[i].name, name, false)) return &ctx.decl.constants[i];
-    return nullptr;
+    const DeclarationState& decl = ctx.decl;
+    int i = find_text(ctx, decl.constant_index, name, 0, decl.constant_count,
+                      [&decl](int entry) { return decl.constants[entry].name; });
+    return i < 0 ? nullptr : &decl.constants[i];
 }
 
 bool find_static_char(const Context& ctx) {

@@ -34,9 +34,3 @@ int find_name_index(const char* name, const KeywordEntry* table, int count) {
         if (texts_equal(name, table[i].name, false)) return i;
     return -1;
 }
-
-int find_text_index(const char* text, const char* const* texts, int count) {
-    for (int i = 1; i < count; ++i)
-        if (texts_equal(text, texts[i], false)) return i;
-    return 0;
-}

@@ -20,4 +20,3 @@ inline bool texts_equal(const char* a, const char* b, bool fold) {
 const KeywordEntry* find_keyword(const char* name, const KeywordEntry* table, int count, bool fold);
 const KeywordEntry* find_keyword_by_code(int code, const KeywordEntry* table, int count);
 int find_name_index(const char* name, const KeywordEntry* table, int count);
-int find_text_index(const char* text, const char* const* texts, int count);

@@ -43,6 +43,22 @@ struct InputSource {
     size_t text_pos = 0;
 };
 
+// The texts of a table (names, print strings) by a hash of their
+// characters, so that a lookup need not compare with every entry. It holds
+// only while its texts never change: once the text pool overflowed (its last
+// bytes are then written again and again) or an entry was replaced, lookups
+// compare with every entry instead.
+constexpr int TEXT_INDEX_ENTRIES = 1024;
+
+struct TextIndex {
+    static constexpr int BUCKETS = 2 * TEXT_INDEX_ENTRIES;  // a power of two
+    uint16_t bucket[BUCKETS] = {};                          // entry + 1; 0 is empty
+    uint32_t hash[TEXT_INDEX_ENTRIES] = {};                 // by entry
+    int begin = 0;  // entries begin..end-1 are filed
+    int end = 0;
+    bool stale = false;
+};
+
 struct LexerState {
     char line_buffer[LINE_BUFFER_SIZE] = {};
     int cursor = 0;
@@ -54,6 +70,7 @@ struct LexerState {
 
     char text_pool[TEXT_POOL_SIZE] = {};
     int text_pool_next = 0;
+    bool text_pool_rescued = false;  // overflowed at least once (42)
 
     const char* last_item_name = "";
 

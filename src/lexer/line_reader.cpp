@@ -5,6 +5,7 @@
 
 #include "driver/diagnostics.h"
 #include "lexer/keywords.h"
+#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 
 namespace {
@@ -205,8 +206,7 @@ int read_section_header(Context& ctx) {
     step_over(ctx);
     skip_blanks_continued(ctx, true);
     const char* name = read_name(ctx, false);
-    const KeywordEntry* table =
-        find_keyword(name, ctx.decl.table_names, ctx.decl.table_name_count, false);
+    const KeywordEntry* table = find_table_name(ctx, name);
     if (table) {
         lex.current_table_code = table->code;
         return LINE_TABLE_HEADER;

@@ -21,6 +21,7 @@ int read_identifier(Context& ctx, char* out, int capacity) {
 void report_text_pool_full(Context& ctx) {
     emit_error(ctx, ERR_SEMANTIC, 42, empty_text);
     ctx.lex.text_pool_next = TEXT_POOL_RESCUE;
+    ctx.lex.text_pool_rescued = true;
 }
 
 const char* read_name(Context& ctx, bool commit) {

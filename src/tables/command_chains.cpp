@@ -9,6 +9,7 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
+#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
 #include "tables/conditions.h"
@@ -97,7 +98,7 @@ void compile_command_chain(Context& ctx) {
         const KeywordEntry* command =
             find_keyword(name, command_keywords, command_keyword_count, true);
         const KeywordEntry* table =
-            command ? nullptr : find_keyword(name, ctx.decl.table_names, ctx.decl.table_name_count, false);
+            command ? nullptr : find_table_name(ctx, name);
         if (table) {
             uint16_t code = static_cast<uint16_t>(table->code);
             add_command(ctx, code);
@@ -222,8 +223,9 @@ void compile_print_string(Context& ctx) {
     int text_start = pooled ? static_cast<int>(read - lex.text_pool) : -1;
     if (pooled) check_print_formats(ctx, lex.text_pool + text_start);
 
-    int slot = find_text_index(read, t.print_strings, t.print_string_count);
-    if (slot != 0) {
+    int slot = find_text(ctx, t.print_string_index, read, 1, t.print_string_count,
+                         [&t](int entry) { return t.print_strings[entry]; });
+    if (slot > 0) {
         // A string cut at the pool's end has already moved the fill level
         // back; never move it forward here.
         if (pooled && text_start < lex.text_pool_next) lex.text_pool_next = text_start;
@@ -237,6 +239,7 @@ void compile_print_string(Context& ctx) {
             t.print_string_count += 1;
         }
         t.print_strings[slot] = read;
+        file_text(t.print_string_index, read, slot);
         add_command(ctx, static_cast<uint16_t>(slot));
     }
 

@@ -6,6 +6,7 @@
 #include "format/labels.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
+#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/entries.h"
 
@@ -66,8 +67,9 @@ void store_usage_string(Context& ctx, int op, int first) {
     }
     text[length] = '\0';
 
-    for (int s = 1; s < t.usage_count; ++s)
-        if (std::strcmp(t.usage_strings[s], text) == 0) return;  // left uncommitted: taken back
+    if (find_text(ctx, t.usage_string_index, text, 1, t.usage_count,
+                  [&t](int entry) { return t.usage_strings[entry]; }) > 0)
+        return;  // left uncommitted: taken back
 
     int slot = t.usage_count;
     if (slot >= USAGE_SLOTS) {
@@ -80,6 +82,7 @@ void store_usage_string(Context& ctx, int op, int first) {
         t.usage_count += 1;
     }
     t.usage_strings[slot] = text;
+    file_text(t.usage_string_index, text, slot);
     lex.text_pool_next = start + length + 1;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lexer/lexer_tables.h"
+
 // Entries.
 constexpr int LOOKUP_ENTRY_SLOTS = 1025;  // slots 1..1023 and the spare slot 1024
 constexpr int LOOKUP_SPARE_SLOT = 1024;
@@ -160,6 +162,7 @@ struct TableState {
     int next_local_expression = 1;
     const char* usage_strings[USAGE_SLOTS] = {};  // in the text pool
     int usage_count = 1;
+    TextIndex usage_string_index;
     int local_definition_count = 0;
 
     // Command chains, print strings and blocks of operations.
@@ -169,6 +172,7 @@ struct TableState {
     int next_chain_number = 1;
     const char* print_strings[PRINT_STRING_SLOTS] = {};  // in the text pool
     int print_string_count = 1;
+    TextIndex print_string_index;
     int global_commands[GLOBAL_COMMAND_SLOTS] = {};  // start positions in condition_bytes
     int global_command_count = 1;
     ItemStringIndex global_command_index;

@@ -253,10 +253,6 @@ TEST(Keywords, LookupsMatchInOrder) {
     EXPECT_EQ(find_keyword_by_code(9, table, 3), nullptr);
     EXPECT_EQ(find_name_index("Dup", table, 3), 1);
     EXPECT_EQ(find_name_index("dup", table, 3), -1);
-    const char* texts[] = {"a", "b", "a"};
-    EXPECT_EQ(find_text_index("a", texts, 3), 2);  // element 0 is never compared
-    EXPECT_EQ(find_text_index("b", texts, 3), 1);
-    EXPECT_EQ(find_text_index("c", texts, 3), 0);
 }
 
 TEST_F(Reader, Identifiers) {
