@@ -49,4 +49,5 @@ struct DeclarationState {
 
     LabelIdentifier label_identifiers[MAX_LABEL_IDENTIFIERS] = {};
     int label_identifier_count = 0;
+    TextIndex label_identifier_index;
 };

@@ -152,9 +152,9 @@ int parse_equ_section(Context& ctx) {
 }
 
 int find_label_identifier(const Context& ctx, const char* name) {
-    for (int i = 0; i < ctx.decl.label_identifier_count; ++i)
-        if (texts_equal(ctx.decl.label_identifiers[i].name, name, false)) return i;
-    return -1;
+    const DeclarationState& decl = ctx.decl;
+    return find_text(ctx, decl.label_identifier_index, name, 0, decl.label_identifier_count,
+                     [&decl](int entry) { return decl.label_identifiers[entry].name; });
 }
 
 const LabelIdentifier* lookup_label_identifier(const Context& ctx, const char* name) {
@@ -170,6 +170,7 @@ bool add_label_identifier(Context& ctx, const char* name, int label_slot, int gr
         emit_error(ctx, ERR_SEMANTIC, 65, empty_text);
         return false;
     }
+    file_text(decl.label_identifier_index, name, decl.label_identifier_count);
     decl.label_identifiers[decl.label_identifier_count++] = {name, static_cast<int16_t>(label_slot),
                                                              static_cast<int16_t>(group)};
     return true;

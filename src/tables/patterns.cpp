@@ -1,5 +1,6 @@
 #include "tables/patterns.h"
 
+#include <bit>
 #include <cstring>
 
 #include "driver/diagnostics.h"
@@ -132,6 +133,7 @@ void reset_bit_positions(Context& ctx) {
     if (!t.fresh_bit_positions_known) {
         for (int op = 0; op < OPERAND_COUNT; ++op) {
             int w = operand_width(ctx, op);
+            t.fresh_widths[op] = static_cast<uint8_t>(w);
             int top = COLUMNS - w;  // the operand's most significant column
             uint8_t* row = t.fresh_bit_positions[op];
             std::memset(row, NOT_IN_OPERAND, static_cast<size_t>(top));
@@ -143,8 +145,14 @@ void reset_bit_positions(Context& ctx) {
             for (int c = top; c < COLUMNS; ++c) row[c] = channels[c] != NO_CHANNEL ? OPEN : NOT_IN_OPERAND;
         }
         t.fresh_bit_positions_known = true;
+        std::memcpy(t.bit_positions, t.fresh_bit_positions, sizeof t.bit_positions);
+    } else {
+        // Only the rows a pattern shifted differ from their fresh state.
+        for (uint64_t rows = t.shifted_operands; rows != 0; rows &= rows - 1) {
+            int op = std::countr_zero(rows);
+            std::memcpy(t.bit_positions[op], t.fresh_bit_positions[op], COLUMNS);
+        }
     }
-    std::memcpy(t.bit_positions, t.fresh_bit_positions, sizeof t.bit_positions);
     t.shifted_operands = 0;
 }
 
@@ -157,7 +165,9 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
         if (t.bit_errors == 0) emit_error(ctx, ERR_SEMANTIC, 86, empty_text);
         t.bit_errors += 1;
     }
-    int w = operand_width(ctx, operand_number);
+    // Within a condition group the widths are those its reset worked out.
+    int w = t.fresh_bit_positions_known && has_positions(operand_number) ? t.fresh_widths[operand_number]
+                                                                          : operand_width(ctx, operand_number);
     int top = COLUMNS - w;
     // An operand without width has no column 32 - w: every bit is one too many.
     bool top_open = w > 0 && has_positions(operand_number) && t.bit_positions[operand_number][top] == OPEN;

@@ -140,6 +140,7 @@ struct TableState {
     // labels and variables, which only FORMAT and DEF sections change, so
     // they are worked out once for each run of table lines.
     uint8_t fresh_bit_positions[OPERAND_COUNT][32] = {};
+    uint8_t fresh_widths[OPERAND_COUNT] = {};  // operand_width of each row, worked out with them
     bool fresh_bit_positions_known = false;
     uint64_t shifted_operands = 0;  // bit op: row op shifted since the last reset
     static_assert(OPERAND_COUNT <= 64);
