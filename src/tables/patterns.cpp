@@ -104,6 +104,38 @@ bool records_equal(const PatternRecord& a, const PatternRecord& b) {
     return a.zero == b.zero && a.operand == b.operand && a.mask == b.mask && a.value == b.value;
 }
 
+// Equal records give equal hashes, whatever their slots.
+uint32_t add_record_hash(uint32_t hash, const PatternRecord& r) {
+    for (uint32_t part : {uint32_t{r.zero}, uint32_t{r.operand}, r.mask, r.value})
+        hash = (hash ^ part) * CHAIN_HASH_PRIME;
+    return hash;
+}
+
+// The full walk: every stored run below start compared record by record.
+int walk_for_equal_sequence(const TableState& t, int start, int length) {
+    int run = 1;
+    int j = 1;
+    while (j < start) {
+        int run_start = j;
+        while (j < start && t.pattern_words[j] != 0) ++j;
+        // A run cut off by start has no end word and is not a stored condition.
+        if (j >= start) break;
+        if (j - run_start == length) {
+            bool equal = true;
+            for (int i = 0; i < length && equal; ++i) {
+                uint16_t old_slot = t.pattern_words[run_start + i];
+                uint16_t new_slot = t.pattern_words[run_word_position(start, i)];
+                equal = old_slot < PATTERN_RECORD_SLOTS && new_slot < PATTERN_RECORD_SLOTS &&
+                        records_equal(t.pattern_records[old_slot], t.pattern_records[new_slot]);
+            }
+            if (equal) return run;
+        }
+        ++j;  // the end word
+        ++run;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int operand_width(const Context& ctx, int operand_number) {
@@ -358,25 +390,54 @@ void add_pattern_word(Context& ctx, uint16_t word) {
 int find_equal_pattern_sequence(const Context& ctx, int start, int length) {
     const TableState& t = ctx.tables;
     if (start > PATTERN_WORD_SLOTS) start = PATTERN_WORD_SLOTS;
-    int run = 1;
-    int j = 1;
-    while (j < start) {
-        int run_start = j;
-        while (j < start && t.pattern_words[j] != 0) ++j;
-        // A run cut off by start has no end word and is not a stored condition.
-        if (j >= start) break;
-        if (j - run_start == length) {
-            bool equal = true;
-            for (int i = 0; i < length && equal; ++i) {
-                uint16_t old_slot = t.pattern_words[run_start + i];
-                uint16_t new_slot = t.pattern_words[run_word_position(start, i)];
-                equal = old_slot < PATTERN_RECORD_SLOTS && new_slot < PATTERN_RECORD_SLOTS &&
-                        records_equal(t.pattern_records[old_slot], t.pattern_records[new_slot]);
-            }
-            if (equal) return run;
+    PatternRuns& runs = t.pattern_runs;
+    // Past a limit the last word and record keep changing, and a start below
+    // what was scanned means the words were not laid down run after run:
+    // walk in full then.
+    bool fits = length > 0 && start + length <= PATTERN_WORD_SLOTS;
+    if (t.pattern_word_limit_reported || t.pattern_record_limit_reported || start < runs.scanned || !fits)
+        return walk_for_equal_sequence(t, start, length);
+
+    // Words below start never change again (a sequence found equal is taken
+    // back from start on), so each run is hashed once, when its end is passed.
+    for (; runs.scanned < start; ++runs.scanned) {
+        uint16_t w = t.pattern_words[runs.scanned];
+        if (w != 0) {
+            if (w < PATTERN_RECORD_SLOTS) runs.running = add_record_hash(runs.running, t.pattern_records[w]);
+            continue;
         }
-        ++j;  // the end word
-        ++run;
+        if (runs.count < PatternRuns::MAX_RUNS) {
+            int k = ++runs.count;
+            runs.at[k] = runs.run_begin;
+            runs.length[k] = runs.scanned - runs.run_begin;
+            runs.hash[k] = runs.running;
+            int b = static_cast<int>(runs.running & (PatternRuns::BUCKETS - 1));
+            while (runs.bucket[b] != 0) b = (b + 1) & (PatternRuns::BUCKETS - 1);
+            runs.bucket[b] = static_cast<uint16_t>(k);
+        }
+        runs.running = CHAIN_HASH_START;
+        runs.run_begin = runs.scanned + 1;
+    }
+    if (runs.count >= PatternRuns::MAX_RUNS) return walk_for_equal_sequence(t, start, length);
+
+    uint32_t hash = CHAIN_HASH_START;
+    for (int i = 0; i < length; ++i) {
+        uint16_t w = t.pattern_words[start + i];
+        if (w >= PATTERN_RECORD_SLOTS) return walk_for_equal_sequence(t, start, length);
+        hash = add_record_hash(hash, t.pattern_records[w]);
+    }
+    for (int b = static_cast<int>(hash & (PatternRuns::BUCKETS - 1)); runs.bucket[b] != 0;
+         b = (b + 1) & (PatternRuns::BUCKETS - 1)) {
+        int k = runs.bucket[b];
+        if (runs.hash[k] != hash || runs.length[k] != length) continue;
+        bool equal = true;
+        for (int i = 0; i < length && equal; ++i) {
+            uint16_t old_slot = t.pattern_words[runs.at[k] + i];
+            equal = old_slot < PATTERN_RECORD_SLOTS &&
+                    records_equal(t.pattern_records[old_slot], t.pattern_records[t.pattern_words[start + i]]);
+        }
+        // Stored sequences all differ from each other: the first equal one is the only one.
+        if (equal) return k;
     }
     return 0;
 }

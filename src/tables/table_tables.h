@@ -106,6 +106,22 @@ struct ItemStringIndex {
     bool stale = false;
 };
 
+// The pattern conditions stored in pattern_words, as far as they have been
+// looked at: a cache of find_equal_pattern_sequence's walk. Each run of
+// record slots is kept with a hash of its records' contents.
+struct PatternRuns {
+    static constexpr int MAX_RUNS = PATTERN_WORD_SLOTS / 2;  // a run takes a record word and its end word
+    static constexpr int BUCKETS = 1024;                     // a power of two above MAX_RUNS
+    int at[MAX_RUNS + 1] = {};        // run k (from 1) begins at at[k]
+    int length[MAX_RUNS + 1] = {};
+    uint32_t hash[MAX_RUNS + 1] = {};
+    int count = 0;                    // runs ended below scanned
+    int scanned = 1;                  // words below this have been looked at
+    int run_begin = 1;                // where the run being scanned began
+    uint32_t running = CHAIN_HASH_START;
+    uint16_t bucket[BUCKETS] = {};    // run numbers by hash; 0 is empty
+};
+
 struct TableState {
     // Entries of the three table kinds; the current entry is the slot at the count.
     LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS] = {};
@@ -153,6 +169,7 @@ struct TableState {
     uint16_t pattern_words[PATTERN_WORD_SLOTS] = {};
     int pattern_word_count = 1;
     int next_pattern_number = 1;
+    mutable PatternRuns pattern_runs;
     uint16_t start_pattern = 0xFFFF;
 
     // Local variables.

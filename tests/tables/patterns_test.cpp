@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "lexer/lexer_fixture.h"
 #include "lexer/line_reader.h"
@@ -597,6 +599,42 @@ TEST_F(Patterns, WalkShiftsOnceMoreAtAnOpenColumn) {
     ctx().tables.shifted_operands |= uint64_t{1} << ADDR;  // as shift_in_operand_bit marks it
     build_pattern_condition(ctx(), true);
     EXPECT_EQ(condition(1), "00 6/4");
+}
+
+// Sequences filed the way pattern conditions are (records and words added,
+// an equal earlier sequence shared and the new copy taken back) are found as
+// a plain search through the kept sequences finds them.
+TEST_F(Patterns, FindEqualSequenceAmongManyStored) {
+    TableState& t = ctx().tables;
+    using Record = std::array<uint32_t, 3>;  // operand, mask, value
+    std::vector<std::vector<Record>> kept;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Record> sequence;
+        for (uint32_t i = 0, n = 1 + next(3); i < n; ++i) sequence.push_back({next(3), 0xFF, next(4)});
+        int start_words = t.pattern_word_count;
+        int start_records = t.pattern_record_count;
+        for (const Record& r : sequence)
+            add_pattern_word(ctx(), static_cast<uint16_t>(add_pattern_record(ctx(), static_cast<int>(r[0]), r[1], r[2])));
+        int expected = 0;
+        for (size_t k = 0; k < kept.size() && expected == 0; ++k)
+            if (kept[k] == sequence) expected = static_cast<int>(k) + 1;
+        int found = find_equal_pattern_sequence(ctx(), start_words, static_cast<int>(sequence.size()));
+        ASSERT_EQ(found, expected) << "round " << round;
+        if (found > 0) {
+            t.pattern_word_count = start_words;
+            t.pattern_record_count = start_records;
+        } else {
+            add_pattern_word(ctx(), 0);
+            kept.push_back(sequence);
+        }
+    }
+    EXPECT_EQ(reports(), "");  // no table limit was reached
+    EXPECT_GT(kept.size(), 50u);  // enough distinct sequences stored to reach past the first few
 }
 
 TEST_F(Patterns, FindEqualSequenceComparesRecordContents) {
