@@ -166,27 +166,11 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     }
 }
 
-void put_byte(Context& ctx, uint32_t value) {
-    OutputState& out = ctx.output;
-    out.image_offset += 1;
-    std::string& bytes = out.file_bytes;
+void make_room(OutputState& out) {
     // Room is made in large steps, zero-filled as a file is behind a seek
     // past its end; file_end marks how much of it the file holds.
-    if (out.position >= bytes.size()) bytes.resize(std::max(2 * bytes.size(), out.position + TEMPLATE_BLOCK), '\0');
-    bytes[out.position++] = static_cast<char>(value & 0xFF);
-    if (out.position > out.file_end) out.file_end = out.position;
-}
-
-void put_word(Context& ctx, uint32_t value) {
-    put_byte(ctx, value >> 8);
-    put_byte(ctx, value);
-}
-
-void put_long(Context& ctx, uint32_t value) {
-    put_byte(ctx, value >> 24);
-    put_byte(ctx, value >> 16);
-    put_byte(ctx, value >> 8);
-    put_byte(ctx, value);
+    std::string& bytes = out.file_bytes;
+    bytes.resize(std::max(2 * bytes.size(), out.position + TEMPLATE_BLOCK), '\0');
 }
 
 void align_even(Context& ctx) {

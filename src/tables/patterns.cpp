@@ -198,8 +198,8 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
         t.bit_errors += 1;
     }
     // Within a condition group the widths are those its reset worked out.
-    int w = t.fresh_bit_positions_known && has_positions(operand_number) ? t.fresh_widths[operand_number]
-                                                                          : operand_width(ctx, operand_number);
+    bool fresh = t.fresh_bit_positions_known && has_positions(operand_number);
+    int w = fresh ? t.fresh_widths[operand_number] : operand_width(ctx, operand_number);
     int top = COLUMNS - w;
     // An operand without width has no column 32 - w: every bit is one too many.
     bool top_open = w > 0 && has_positions(operand_number) && t.bit_positions[operand_number][top] == OPEN;
@@ -215,7 +215,17 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     // such a column only occurs in a label that is not required.
     uint8_t* row = t.bit_positions[operand_number];
     t.shifted_operands |= uint64_t{1} << operand_number;
-    for (int c = top; c < COLUMNS - 1; ++c) row[c] = row[c + 1];
+    if (fresh) {
+        // The columns in front of the width hold 255 since the reset: the
+        // whole row moves at once, and the one column that took a state
+        // from inside the width is given its 255 back.
+        uint8_t moved[COLUMNS - 1];
+        std::memcpy(moved, row + 1, sizeof moved);  // fixed sizes: copied inline
+        std::memcpy(row, moved, sizeof moved);
+        if (top > 0) row[top - 1] = NOT_IN_OPERAND;
+    } else {
+        for (int c = top; c < COLUMNS - 1; ++c) row[c] = row[c + 1];
+    }
     row[COLUMNS - 1] = static_cast<uint8_t>(state);
 }
 
