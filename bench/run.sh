@@ -46,8 +46,18 @@ done
 # Field 4 of hyperfine's CSV export is the median, in seconds.
 median() { sed -n "$(($2 + 1))p" "$1" | cut -d, -f4; }
 
-hyperfine -N -i --warmup 5 --runs "$runs" --export-csv "$work/startup.csv" "$dscc" >/dev/null 2>&1
-startup=$(median "$work/startup.csv" 1)
+# The cost of starting the process: dscc without an argument, timed in the
+# same hyperfine run as the capacity input, right beside it. Machine noise
+# comes in bursts, so this is done three times and the middle ratio taken.
+startup_ratio() {
+    for round in 1 2 3; do
+        (cd "$work" && hyperfine -N -i --warmup 5 --runs "$runs" --export-csv "$work/startup.csv" \
+            "$dscc" "$dscc $inputs/capacity.dsc" >/dev/null 2>&1)
+        s=$(median "$work/startup.csv" 1)
+        t=$(median "$work/startup.csv" 2)
+        awk -v s="$s" -v t="$t" 'BEGIN { printf "%.4f %.6f %.6f\n", t / s, s, t }'
+    done | sort -n | sed -n 2p
+}
 
 printf '%-14s %9s %9s %10s %9s %8s %9s %9s %9s %9s\n' \
     input MB "dscc ms" "MB/s" "RSS MB" "cat ms" "wc -l ms" "dscc/cat" "dscc/wc" "wc/dscc"
@@ -73,8 +83,8 @@ for f in "$inputs"/capacity.dsc "$inputs"/large.dsc $(ls "$inputs"/*.dsc | grep 
         printf "%-14s %9.2f %9.2f %10.1f %9.1f %8.2f %9.2f %9.2f %9.2f %9.3f\n",
             name, b / 1e6, t * 1e3, b / 1e6 / t, rss / 1024, c * 1e3, w * 1e3, t / c, t / w, w / t }'
     if [ "$name" = capacity.dsc ]; then
-        awk -v t="$t" -v s="$startup" 'BEGIN {
-            printf "%-14s dscc without an argument (start and exit): %.2f ms; capacity.dsc takes %.2f times that\n",
-                "", s * 1e3, t / s }'
+        startup_ratio | awk '{
+            printf "%-14s dscc without an argument (start and exit): %.2f ms, capacity.dsc beside it %.2f ms: %.2f times that\n",
+                "", $2 * 1e3, $3 * 1e3, $1 }'
     fi
 done
