@@ -1,15 +1,14 @@
 #include "lexer/text_index.h"
 
 uint32_t text_hash(const char* text) {
-    uint32_t hash = 2166136261u;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        hash = (hash ^ *p) * 16777619u;
+    uint32_t hash = HASH_START;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) hash = hash_step(hash, *p);
     return hash;
 }
 
 void file_text(TextIndex& index, const char* text, int entry) {
     if (index.stale) return;
-    bool next = index.end == index.begin ? true : entry == index.end;
+    bool next = index.end == index.begin || entry == index.end;
     if (!next || entry < 0 || entry >= TEXT_INDEX_ENTRIES) {
         index.stale = true;
         return;
@@ -18,10 +17,7 @@ void file_text(TextIndex& index, const char* text, int entry) {
     index.end = entry + 1;
     uint32_t hash = text_hash(text);
     index.hash[entry] = hash;
-    constexpr uint32_t mask = TextIndex::BUCKETS - 1;
-    uint32_t b = hash & mask;
-    while (index.bucket[b] != 0) b = (b + 1) & mask;
-    index.bucket[b] = static_cast<uint16_t>(entry + 1);
+    file_in_buckets(index.bucket, hash, static_cast<uint16_t>(entry + 1));
 }
 
 bool text_index_holds(const Context& ctx, const TextIndex& index, int first, int count) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/context.h"
+#include "lexer/hashing.h"
 #include "lexer/keywords.h"
 
 uint32_t text_hash(const char* text);
@@ -28,12 +29,10 @@ int find_text(const Context& ctx, const TextIndex& index, const char* text, int 
     }
     // Equal texts lie along the probe walk in the order they were filed.
     uint32_t hash = text_hash(text);
-    constexpr uint32_t mask = TextIndex::BUCKETS - 1;
-    for (uint32_t b = hash & mask; index.bucket[b] != 0; b = (b + 1) & mask) {
-        int entry = index.bucket[b] - 1;
-        if (index.hash[entry] == hash && texts_equal(text_of(entry), text, false)) return entry;
-    }
-    return -1;
+    return find_in_buckets(index.bucket, hash, [&](uint16_t filed) {
+               int entry = filed - 1;
+               return index.hash[entry] == hash && texts_equal(text_of(entry), text, false);
+           }) - 1;
 }
 
 // The declared table called name, or null.

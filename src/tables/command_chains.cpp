@@ -183,29 +183,27 @@ int find_equal_chain(const Context& ctx, int start) {
     // that most earlier chains are told apart from the new one at a glance.
     for (; known.scanned < start; ++known.scanned) {
         uint16_t w = words[known.scanned];
-        known.running = (known.running ^ w) * CHAIN_HASH_PRIME;
+        known.running = hash_step(known.running, w);
         if (w == CHAIN_END && known.count < COMMAND_ARRAY_SIZE) {
             known.hash[known.count - 1] = known.running;
             known.ended = known.count;
-            int b = static_cast<int>(known.running & (ChainStarts::BUCKETS - 1));
-            while (known.bucket[b] != 0) b = (b + 1) & (ChainStarts::BUCKETS - 1);
-            known.bucket[b] = known.count;
-            known.running = CHAIN_HASH_START;
+            file_in_buckets(known.bucket, known.running, known.count);
+            known.running = HASH_START;
             known.at[known.count++] = known.scanned + 1;
         }
     }
-    uint32_t hash = CHAIN_HASH_START;
+    uint32_t hash = HASH_START;
     for (int j = start; j < end; ++j) {
-        hash = (hash ^ words[j]) * CHAIN_HASH_PRIME;
+        hash = hash_step(hash, words[j]);
         if (words[j] == CHAIN_END) break;
     }
     // The chains that ended are distinct from one another, so at most one of
     // them equals the new chain; it is found among those of the same hash.
-    for (int b = static_cast<int>(hash & (ChainStarts::BUCKETS - 1)); known.bucket[b] != 0;
-         b = (b + 1) & (ChainStarts::BUCKETS - 1)) {
-        int k = known.bucket[b] - 1;
-        if (known.hash[k] == hash && known.at[k] < start && equal_from(known.at[k])) return k + 1;
-    }
+    int found = find_in_buckets(known.bucket, hash, [&](int filed) {
+        int k = filed - 1;
+        return known.hash[k] == hash && known.at[k] < start && equal_from(known.at[k]);
+    });
+    if (found != 0) return found;
     // A chain without its end below start (left unfinished) is compared in full.
     for (int k = known.ended; k < known.count && known.at[k] < start; ++k)
         if (equal_from(known.at[k])) return k + 1;

@@ -197,8 +197,8 @@ int item_string_length(const uint8_t* bytes, int start) {
 }
 
 uint32_t item_string_hash(const uint8_t* bytes, int start, int length) {
-    uint32_t hash = CHAIN_HASH_START;
-    for (int i = 0; i < length; ++i) hash = (hash ^ bytes[start + i]) * CHAIN_HASH_PRIME;
+    uint32_t hash = HASH_START;
+    for (int i = 0; i < length; ++i) hash = hash_step(hash, bytes[start + i]);
     return hash;
 }
 
@@ -215,14 +215,10 @@ int find_equal_item_string(const Context& ctx, int new_start, const int* table, 
     if (!index.stale && !ctx.tables.condition_bytes_cut) {
         // The filed strings are all different, so at most one is equal.
         uint32_t hash = item_string_hash(bytes, new_start, length);
-        constexpr int mask = ItemStringIndex::BUCKETS - 1;
-        for (int b = static_cast<int>(hash & mask); index.bucket[b] != 0; b = (b + 1) & mask) {
-            int s = index.bucket[b];
-            if (s < count && index.hash[s] == hash &&
-                std::memcmp(bytes + table[s], bytes + new_start, static_cast<size_t>(length)) == 0)
-                return s;
-        }
-        return 0;
+        return find_in_buckets(index.bucket, hash, [&](int s) {
+            return s < count && index.hash[s] == hash &&
+                   std::memcmp(bytes + table[s], bytes + new_start, static_cast<size_t>(length)) == 0;
+        });
     }
     for (int s = 1; s < count; ++s) {
         int a = table[s];
@@ -243,8 +239,5 @@ void file_item_string(const Context& ctx, ItemStringIndex& index, int start, int
     }
     uint32_t hash = item_string_hash(bytes, start, length);
     index.hash[slot] = hash;
-    constexpr int mask = ItemStringIndex::BUCKETS - 1;
-    int b = static_cast<int>(hash & mask);
-    while (index.bucket[b] != 0) b = (b + 1) & mask;
-    index.bucket[b] = static_cast<uint16_t>(slot);
+    file_in_buckets(index.bucket, hash, static_cast<uint16_t>(slot));
 }

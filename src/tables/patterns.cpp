@@ -107,7 +107,7 @@ bool records_equal(const PatternRecord& a, const PatternRecord& b) {
 // Equal records give equal hashes, whatever their slots.
 uint32_t add_record_hash(uint32_t hash, const PatternRecord& r) {
     for (uint32_t part : {uint32_t{r.zero}, uint32_t{r.operand}, r.mask, r.value})
-        hash = (hash ^ part) * CHAIN_HASH_PRIME;
+        hash = hash_step(hash, part);
     return hash;
 }
 
@@ -421,35 +421,30 @@ int find_equal_pattern_sequence(const Context& ctx, int start, int length) {
             runs.at[k] = runs.run_begin;
             runs.length[k] = runs.scanned - runs.run_begin;
             runs.hash[k] = runs.running;
-            int b = static_cast<int>(runs.running & (PatternRuns::BUCKETS - 1));
-            while (runs.bucket[b] != 0) b = (b + 1) & (PatternRuns::BUCKETS - 1);
-            runs.bucket[b] = static_cast<uint16_t>(k);
+            file_in_buckets(runs.bucket, runs.running, static_cast<uint16_t>(k));
         }
-        runs.running = CHAIN_HASH_START;
+        runs.running = HASH_START;
         runs.run_begin = runs.scanned + 1;
     }
     if (runs.count >= PatternRuns::MAX_RUNS) return walk_for_equal_sequence(t, start, length);
 
-    uint32_t hash = CHAIN_HASH_START;
+    uint32_t hash = HASH_START;
     for (int i = 0; i < length; ++i) {
         uint16_t w = t.pattern_words[start + i];
         if (w >= PATTERN_RECORD_SLOTS) return walk_for_equal_sequence(t, start, length);
         hash = add_record_hash(hash, t.pattern_records[w]);
     }
-    for (int b = static_cast<int>(hash & (PatternRuns::BUCKETS - 1)); runs.bucket[b] != 0;
-         b = (b + 1) & (PatternRuns::BUCKETS - 1)) {
-        int k = runs.bucket[b];
-        if (runs.hash[k] != hash || runs.length[k] != length) continue;
-        bool equal = true;
-        for (int i = 0; i < length && equal; ++i) {
+    // Stored sequences all differ from each other: the first equal one is the only one.
+    return find_in_buckets(runs.bucket, hash, [&](int k) {
+        if (runs.hash[k] != hash || runs.length[k] != length) return false;
+        for (int i = 0; i < length; ++i) {
             uint16_t old_slot = t.pattern_words[runs.at[k] + i];
-            equal = old_slot < PATTERN_RECORD_SLOTS &&
-                    records_equal(t.pattern_records[old_slot], t.pattern_records[t.pattern_words[start + i]]);
+            if (old_slot >= PATTERN_RECORD_SLOTS ||
+                !records_equal(t.pattern_records[old_slot], t.pattern_records[t.pattern_words[start + i]]))
+                return false;
         }
-        // Stored sequences all differ from each other: the first equal one is the only one.
-        if (equal) return k;
-    }
-    return 0;
+        return true;
+    });
 }
 
 void build_pattern_condition(Context& ctx, bool named) {

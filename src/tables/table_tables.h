@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "lexer/hashing.h"
 #include "lexer/lexer_tables.h"
 
 // Entries.
@@ -77,16 +78,13 @@ struct LocalVariableRecord {
 
 // Where the chains of command_array begin, as far as it has been looked at:
 // a cache of find_equal_chain's walk.
-constexpr uint32_t CHAIN_HASH_START = 2166136261u;
-constexpr uint32_t CHAIN_HASH_PRIME = 16777619u;
-
 struct ChainStarts {
     int at[COMMAND_ARRAY_SIZE] = {};         // chain k (from 1) begins at at[k - 1]
     uint32_t hash[COMMAND_ARRAY_SIZE] = {};  // of its words up to its end word
     int count = 0;
     int ended = 0;    // chains 1..ended have their end word below scanned
     int scanned = 1;  // words below this have been looked at
-    uint32_t running = CHAIN_HASH_START;  // hash of the words of the chain being scanned
+    uint32_t running = HASH_START;  // hash of the words of the chain being scanned
     // Chains 1..ended by their hash: open addressing, a slot holds k + 1.
     static constexpr int BUCKETS = 8192;  // a power of two above the number of chains
     int bucket[BUCKETS] = {};
@@ -118,7 +116,7 @@ struct PatternRuns {
     int count = 0;                    // runs ended below scanned
     int scanned = 1;                  // words below this have been looked at
     int run_begin = 1;                // where the run being scanned began
-    uint32_t running = CHAIN_HASH_START;
+    uint32_t running = HASH_START;
     uint16_t bucket[BUCKETS] = {};    // run numbers by hash; 0 is empty
 };
 
