@@ -25,7 +25,6 @@ constexpr uint16_t OPERAND_CONSTANT = 0x10;
 constexpr uint16_t OPERAND_VARIABLE = 0x40;
 
 constexpr int MAX_CALL_CONSTANT = 255;
-constexpr int MAX_LOCAL_NUMBER = 9;
 
 bool is_name_char(char c) { return is_ascii_alnum(c) || c == '_'; }
 
@@ -367,12 +366,7 @@ void compile_call_operand(Context& ctx) {
     uint32_t value = 0;
     char c = current_char(ctx);
     if (c == '$') {
-        step_over(ctx);
-        uint32_t n = read_unsigned(ctx);
-        if (n == 0 || n > MAX_LOCAL_NUMBER)
-            emit_error_fmt(ctx, ERR_SYNTAX, 233, n);
-        else if (static_cast<int>(n) > ctx.tables.group_local_count)
-            emit_warning(ctx, 3, n);
+        uint32_t n = read_local_number(ctx);
         type = OPERAND_VARIABLE;
         value = (LOCAL_VARIABLE_BASE + n) & 0xFF;
     } else if (is_ascii_digit(c)) {

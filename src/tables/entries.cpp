@@ -183,17 +183,21 @@ void count_lookup_entry(Context& ctx) {
         t.lookup_entry_count += 1;
 }
 
+uint32_t read_local_number(Context& ctx) {
+    step_over(ctx);
+    uint32_t n = read_unsigned(ctx);
+    if (n == 0 || n > MAX_LOCAL_NUMBER)
+        emit_error_fmt(ctx, ERR_SYNTAX, 233, n);
+    else if (static_cast<int>(n) > ctx.tables.group_local_count)
+        emit_warning(ctx, 3, n);
+    return n;
+}
+
 OperationOperand read_operation_operand(Context& ctx) {
     OperationOperand result;
     if (current_char(ctx) == '$') {
-        step_over(ctx);
-        uint32_t n = read_unsigned(ctx);
-        if (n == 0 || n > MAX_LOCAL_NUMBER)
-            emit_error_fmt(ctx, ERR_SYNTAX, 233, n);
-        else if (static_cast<int>(n) > ctx.tables.group_local_count)
-            emit_warning(ctx, 3, n);
         result.kind = OperandKind::local_variable;
-        result.number = static_cast<int32_t>(n);
+        result.number = static_cast<int32_t>(read_local_number(ctx));
         return result;
     }
     const char* name = read_name(ctx, false);

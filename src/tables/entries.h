@@ -19,6 +19,9 @@ struct OperationOperand {
     const char* name = "";   // the name read, for the other kinds
 };
 OperationOperand read_operation_operand(Context& ctx);
+// Reads the local variable number n of $n, the cursor on the $: n must be
+// 1..9, and a number above the group's locals is warned about.
+uint32_t read_local_number(Context& ctx);
 
 // The local-variable expression field of the current entry of the table
 // being compiled (the slot at the count of its kind).
