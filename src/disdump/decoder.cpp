@@ -204,6 +204,13 @@ private:
         for (int i = 0; i < 6; ++i) h.reserved_102[i] = u8(102 + i, what);
     }
 
+    // A count field of the format record against the slots the record has.
+    void check_count(uint32_t at, uint32_t count, uint32_t slots, const std::string& what) const {
+        if (count > slots)
+            fail(at, what + " count " + std::to_string(count) + " exceeds the " + std::to_string(slots) + " " + what +
+                         " slots");
+    }
+
     void decode_format_record() {
         Settings& s = d_.settings;
         const char* what = "format record";
@@ -214,18 +221,10 @@ private:
         s.qualifier_count = u16(112, what);
         s.fixed_114 = u8(114, what);
         s.label_count = u8(115, what);
-        if (s.threshold_count > MAX_THRESHOLDS)
-            fail(109, "threshold count " + std::to_string(s.threshold_count) + " exceeds the " +
-                          std::to_string(MAX_THRESHOLDS) + " threshold slots");
-        if (s.clock_count > MAX_CLOCKS)
-            fail(111, "clock count " + std::to_string(s.clock_count) + " exceeds the " + std::to_string(MAX_CLOCKS) +
-                          " clock slots");
-        if (s.qualifier_count > MAX_QUALIFIERS)
-            fail(112, "qualifier count " + std::to_string(s.qualifier_count) + " exceeds the " +
-                          std::to_string(MAX_QUALIFIERS) + " qualifier slots");
-        if (s.label_count > MAX_LABELS)
-            fail(115, "label count " + std::to_string(s.label_count) + " exceeds the " + std::to_string(MAX_LABELS) +
-                          " label slots");
+        check_count(109, s.threshold_count, MAX_THRESHOLDS, "threshold");
+        check_count(111, s.clock_count, MAX_CLOCKS, "clock");
+        check_count(112, s.qualifier_count, MAX_QUALIFIERS, "qualifier");
+        check_count(115, s.label_count, MAX_LABELS, "label");
 
         for (uint32_t i = 0; i < s.threshold_count; ++i) {
             Threshold t;
