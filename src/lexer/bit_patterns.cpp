@@ -57,6 +57,19 @@ void shift_in_digit(Context& ctx, uint32_t& mask, uint32_t& value, int radix, ch
     for (int i = bits - 1; i >= 0; --i) shift_in_bit(mask, value, (d >> i) & 1);
 }
 
+bool read_repeat(Context& ctx, char resync, char& repeated, int32_t& count) {
+    repeated = current_char(ctx);
+    step_over(ctx);
+    if (current_char(ctx) != '>') {
+        emit_error(ctx, ERR_SYNTAX, 79, empty_text);
+        skip_to_char(ctx, resync);
+        return false;
+    }
+    step_over(ctx);
+    count = read_signed(ctx);
+    return true;
+}
+
 void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) {
     skip_blanks_across_lines(ctx);
     if (current_char(ctx) != '0') {
@@ -87,15 +100,10 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
         }
         if (c == '<') {
             step_over(ctx);
-            char repeated = current_char(ctx);
-            step_over(ctx);
-            if (current_char(ctx) != '>') {
-                emit_error(ctx, ERR_SYNTAX, 79, empty_text);
-                skip_to_char(ctx, '}');
-                return;
-            }
-            step_over(ctx);
-            int16_t n = static_cast<int16_t>(read_signed(ctx));
+            char repeated;
+            int32_t count;
+            if (!read_repeat(ctx, '}', repeated, count)) return;
+            int16_t n = static_cast<int16_t>(count);
             digits = static_cast<int16_t>(digits + n);
             for (int i = 0; i < n; ++i) shift_in_digit(ctx, mask, value, radix, repeated);
         } else if (c == '_') {

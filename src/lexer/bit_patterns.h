@@ -17,5 +17,9 @@ int radix_of_letter(char ch);
 // Appends one digit of the radix; '.' appends bits that do not matter.
 void shift_in_digit(Context& ctx, uint32_t& mask, uint32_t& value, int radix, char ch);
 
+// The d>n of a repeat '<d>n', the cursor behind the '<'. A missing '>' is
+// error 79: the line is skipped to resync and false returned.
+bool read_repeat(Context& ctx, char resync, char& repeated, int32_t& count);
+
 // Appends one bit: 0 or 1 fixed, 2 for a bit that does not matter.
 void shift_in_bit(uint32_t& mask, uint32_t& value, int bit);

@@ -5,6 +5,7 @@
 
 #include "driver/diagnostics.h"
 #include "format/labels.h"
+#include "lexer/bit_patterns.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_index.h"
@@ -275,15 +276,9 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
                 skip_blanks(ctx);
                 break;
             case '<': {
-                char repeated = current_char(ctx);
-                step_over(ctx);
-                if (current_char(ctx) != '>') {
-                    emit_error(ctx, ERR_SYNTAX, 79, empty_text);
-                    skip_to_char(ctx, ')');
-                    return;
-                }
-                step_over(ctx);
-                int32_t n = read_signed(ctx);
+                char repeated;
+                int32_t n;
+                if (!read_repeat(ctx, ')', repeated, n)) return;
                 int32_t done = n < MAX_REPEAT ? n : MAX_REPEAT;
                 for (int32_t i = 0; i < done; ++i) add_pattern_digit(ctx, operand_number, repeated, radix);
                 digits += n;
