@@ -136,13 +136,8 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     out.position = out.image_start;
     out.image_offset = 0;
     write_image(ctx);
-    if (ctx.diag.error_count != 0) {
-        // Nothing of a failed image reaches the disk.
-        std::fclose(out.output_file);
-        out.output_file = nullptr;
-        std::remove(ctx.driver.output_name.c_str());
-        return;
-    }
+    // Nothing of a failed image reaches the disk.
+    if (ctx.diag.error_count != 0) discard_output(ctx);
 
     std::string& bytes = out.file_bytes;
     bytes.resize(out.file_end);
