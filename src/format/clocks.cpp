@@ -31,9 +31,6 @@ const KeywordEntry clock_attributes[] = {
 };
 constexpr int clock_attribute_count = 9;
 
-const KeywordEntry timing_words[] = {{"none", 0}, {"trigger", 1}, {"dataandtrigger", 2}};
-const KeywordEntry yes_no_words[] = {{"yes", 0}, {"no", 1}};
-const KeywordEntry display_words[] = {{"none", 0}, {"state", 1}, {"timing", 2}, {"stateandtiming", 3}};
 const KeywordEntry edge_words[] = {{"rising", 1}, {"falling", 2}, {"any", 3}};
 
 enum QualifierAttribute { QUAL_CHANNELS = 0, QUAL_LEVELS = 1, QUAL_DELAYS = 2, QUAL_REQUIRED = 3 };
@@ -46,7 +43,6 @@ constexpr uint8_t CLOCK_ALWAYS_SET = 0x01;
 constexpr uint8_t CLOCK_POSITIVE = 0x02;
 constexpr uint8_t CLOCK_TRIGGER = 0x04;
 constexpr uint8_t CLOCK_DATA_AND_TRIGGER = 0x08;
-constexpr uint8_t CLOCK_REQUIRED = 0x10;
 constexpr uint8_t CLOCK_NO_STATE_DISPLAY = 0x20;
 constexpr uint8_t CLOCK_NO_TIMING_DISPLAY = 0x40;
 constexpr uint8_t CLOCK_START_FLAGS =

@@ -41,8 +41,6 @@ constexpr int MAX_THRESHOLD_PAIRS = 12;
 constexpr int16_t TTL_LEVEL = 14;
 constexpr int16_t ECL_LEVEL = -13;
 constexpr int16_t VARIABLE_THRESHOLD = 2;
-constexpr uint8_t CLOCK_REQUIRED = 0x10;
-constexpr uint16_t LABEL_REQUIRED = 0x0800;
 
 static_assert(sizeof(FormatState::entry_seen) == FORMAT_KEYWORD_COUNT, "one seen flag per FORMAT keyword");
 

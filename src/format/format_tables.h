@@ -44,6 +44,17 @@ struct QualifierEntry {
     QualifierChannel channels[CHANNEL_COUNT] = {};
 };
 
+// The required bit of a clock's and of a label's flags: set by its
+// "required" attribute, read again by the checks at the end of the FORMAT
+// section and by the tables that use a label.
+constexpr uint8_t CLOCK_REQUIRED = 0x10;
+constexpr uint16_t LABEL_REQUIRED = 0x0800;
+
+// The words of the attributes that clocks and labels share.
+inline constexpr KeywordEntry timing_words[] = {{"none", 0}, {"trigger", 1}, {"dataandtrigger", 2}};
+inline constexpr KeywordEntry yes_no_words[] = {{"yes", 0}, {"no", 1}};
+inline constexpr KeywordEntry display_words[] = {{"none", 0}, {"state", 1}, {"timing", 2}, {"stateandtiming", 3}};
+
 struct ClockEntry {
     char name[NAME_LENGTH + 1] = {};
     uint8_t flags = 0;

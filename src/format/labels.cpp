@@ -24,7 +24,6 @@ constexpr uint16_t FLAG_DATA_AND_TRIGGER = 0x0008;
 constexpr uint16_t FLAG_CLOCKS = 0x00F0;
 constexpr uint16_t FLAG_NO_STATE = 0x0100;
 constexpr uint16_t FLAG_NO_TIMING = 0x0200;
-constexpr uint16_t FLAG_REQUIRED = 0x0800;
 
 constexpr uint8_t RADIX_HEX = 3;
 constexpr uint8_t RADIX_SYMBOLIC = 5;
@@ -55,9 +54,6 @@ const KeywordEntry label_attributes[] = {
     {"type", ATTR_TYPE},         {"parts", ATTR_PARTS},       {"symbolic", ATTR_SYMBOLIC},
     {"symbol", ATTR_SYMBOL},     {"symbolviewsize", ATTR_SYMBOLVIEWSIZE},
 };
-const KeywordEntry timing_words[] = {{"none", 0}, {"trigger", 1}, {"dataandtrigger", 2}};
-const KeywordEntry yes_no_words[] = {{"yes", 0}, {"no", 1}};
-const KeywordEntry display_words[] = {{"none", 0}, {"state", 1}, {"timing", 2}, {"stateandtiming", 3}};
 const KeywordEntry radix_words[] = {{"bin", 0}, {"oct", 1}, {"dec", 2}, {"hex", 3}, {"ascii", 4}};
 const KeywordEntry type_words[] = {{"little_endian", 1}, {"little", 1}, {"big_endian", 0}, {"big", 0}};
 
@@ -142,7 +138,7 @@ public:
         if (label_.channel_count == 0)
             emit_error(ctx_, ERR_SEMANTIC, 206, id);
         if (!expect_char(ctx_, '}')) emit_error(ctx_, ERR_SYNTAX, 207, empty_text);
-        bool required = (label_.flags & FLAG_REQUIRED) != 0;
+        bool required = (label_.flags & LABEL_REQUIRED) != 0;
         if (format.not_required_label_seen && required)
             emit_error(ctx_, ERR_SEMANTIC, 208, id);
         if (!format.not_required_label_seen && slot_ >= MAX_REQUIRED_LABELS)
@@ -193,9 +189,9 @@ private:
                 break;
             case ATTR_REQUIRED:
                 switch (read_word(ctx_, yes_no_words)) {
-                    case 0: set_flags(FLAG_REQUIRED, 0); break;
+                    case 0: set_flags(LABEL_REQUIRED, 0); break;
                     case 1:
-                        set_flags(0, FLAG_REQUIRED);
+                        set_flags(0, LABEL_REQUIRED);
                         ctx_.format.not_required_label_seen = true;
                         break;
                     default: emit_error(ctx_, ERR_SEMANTIC, 212, word());

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint16_t LABEL_REQUIRED = 0x0800;
 constexpr int RELATIONAL_LIMIT = RELATIONAL_SLOTS - 1;  // usable slots 1..1023
 constexpr uint8_t EQUAL_OPERATOR = 10;
 
