@@ -1,5 +1,7 @@
 #include "tables/command_keywords.h"
 
+#include "tables/table_tables.h"
+
 const KeywordEntry command_keywords[] = {
     {"NEXT", 61},     {"PREV", 60},     {"ERROR", 59}, {"UNPUT", 58}, {"PREVPART", 55},
     {"NEXTPART", 56}, {"PROG", 54},     {"UNUSED", 53}, {"MR", 51},   {"MW", 50},
@@ -9,7 +11,7 @@ const KeywordEntry command_keywords[] = {
 const int command_keyword_count = 16;
 
 const KeywordEntry tell_keywords[] = {
-    {"TELL", 0xF9},
-    {"TELLPART", 0xFA},
+    {"TELL", TELL_CODE},
+    {"TELLPART", TELLPART_CODE},
 };
 const int tell_keyword_count = 2;

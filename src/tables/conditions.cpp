@@ -4,6 +4,7 @@
 
 #include "declarations/variables.h"
 #include "driver/diagnostics.h"
+#include "lexer/bit_patterns.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
@@ -25,15 +26,6 @@ constexpr int PREDEFINED_OPERANDS = 0xF8;
 
 // Lengths by high nibble; the item's first byte counts.
 constexpr int ITEM_LENGTH[16] = {0, 3, 4, 6, 3, 4, 5, 7, 4, 0, 0, 0, 0, 0, 0, 0};
-
-int radix_of(char letter) {
-    switch (letter) {
-        case 'b': case 'B': return 2;
-        case 'o': case 'O': return 8;
-        case 'x': case 'X': return 16;
-        default: return 0;
-    }
-}
 
 // The operand number of the bit-pattern tables for an operand code.
 int pattern_operand_number(int code) {
@@ -113,7 +105,7 @@ void compile_relational_condition(Context& ctx, int operand_code) {
             step_over(ctx);
             if (current_char(ctx) == '=') step_over(ctx);
             skip_blanks_continued(ctx, true);
-            int radix = current_char(ctx) == '0' ? radix_of(char_after(ctx)) : 0;
+            int radix = current_char(ctx) == '0' ? radix_of_letter(char_after(ctx)) : 0;
             if (radix != 0 && operand_code < PREDEFINED_OPERANDS) {
                 step_over(ctx);  // onto the radix letter
                 compile_bit_pattern(ctx, pattern_operand_number(operand_code), radix);

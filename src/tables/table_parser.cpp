@@ -5,6 +5,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "driver/diagnostics.h"
+#include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
@@ -188,9 +189,7 @@ void compile_condition_group(Context& ctx, bool named) {
                 skip_condition(ctx);
                 return;
             }
-            int operand = !tell                                  ? variable->code
-                          : texts_equal(tell->name, "TELL", false) ? TELL_CODE
-                                                                   : TELLPART_CODE;
+            int operand = tell ? tell->code : variable->code;
             skip_blanks_continued(ctx, true);
             compile_relational_condition(ctx, operand);
         } else {
@@ -230,10 +229,7 @@ void compile_label_condition(Context& ctx, int label) {
     skip_blanks_continued(ctx, true);
     if (current_char(ctx) == '0') {
         char letter = char_after(ctx);
-        int radix = (letter == 'b' || letter == 'B')   ? 2
-                    : (letter == 'o' || letter == 'O') ? 8
-                    : (letter == 'x' || letter == 'X') ? 16
-                                                       : 0;
+        int radix = radix_of_letter(letter);
         if (radix != 0) {
             step_over(ctx);  // onto the radix letter
             compile_bit_pattern(ctx, label, radix);
