@@ -1,6 +1,7 @@
 #include "tables/patterns.h"
 
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "driver/diagnostics.h"
@@ -198,35 +199,32 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
         if (t.bit_errors == 0) emit_error(ctx, ERR_SEMANTIC, 86, empty_text);
         t.bit_errors += 1;
     }
-    // Within a condition group the widths are those its reset worked out.
-    bool fresh = t.fresh_bit_positions_known && has_positions(operand_number);
-    int w = fresh ? t.fresh_widths[operand_number] : operand_width(ctx, operand_number);
+    // Bits are only shifted in inside a condition group, whose reset worked
+    // out the widths. An operand without columns takes no bit: every bit is
+    // one too many, as for an operand without width.
+    assert(t.fresh_bit_positions_known);
+    int w = has_positions(operand_number) ? t.fresh_widths[operand_number] : 0;
     int top = COLUMNS - w;
-    // An operand without width has no column 32 - w: every bit is one too many.
-    bool top_open = w > 0 && has_positions(operand_number) && t.bit_positions[operand_number][top] == OPEN;
+    bool top_open = w > 0 && t.bit_positions[operand_number][top] == OPEN;
     if (!top_open) {
         if (t.bit_errors == 0)
             emit_error(ctx, ERR_SEMANTIC, 87, empty_text);
         t.bit_errors += 1;
     }
     // Nothing moves for an operand without columns; its bit goes nowhere.
-    if (w == 0 || !has_positions(operand_number)) return;
+    if (w == 0) return;
     // Every column inside the width moves, a column without a channel (255)
     // included; channel rows are filled from column 31 on without gaps, so
     // such a column only occurs in a label that is not required.
     uint8_t* row = t.bit_positions[operand_number];
     t.shifted_operands |= uint64_t{1} << operand_number;
-    if (fresh) {
-        // The columns in front of the width hold 255 since the reset: the
-        // whole row moves at once, and the one column that took a state
-        // from inside the width is given its 255 back.
-        uint8_t moved[COLUMNS - 1];
-        std::memcpy(moved, row + 1, sizeof moved);  // fixed sizes: copied inline
-        std::memcpy(row, moved, sizeof moved);
-        if (top > 0) row[top - 1] = NOT_IN_OPERAND;
-    } else {
-        for (int c = top; c < COLUMNS - 1; ++c) row[c] = row[c + 1];
-    }
+    // The columns in front of the width hold 255 since the reset: the whole
+    // row moves at once, and the one column that took a state from inside
+    // the width is given its 255 back.
+    uint8_t moved[COLUMNS - 1];
+    std::memcpy(moved, row + 1, sizeof moved);  // fixed sizes: copied inline
+    std::memcpy(row, moved, sizeof moved);
+    if (top > 0) row[top - 1] = NOT_IN_OPERAND;
     row[COLUMNS - 1] = static_cast<uint8_t>(state);
 }
 
