@@ -136,10 +136,7 @@ void compile_command_chain(Context& ctx) {
 void add_command(Context& ctx, uint16_t word) {
     TableState& t = ctx.tables;
     if (t.command_count >= COMMAND_ARRAY_SIZE) {
-        if (!t.command_limit_reported) {
-            t.command_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 31, empty_text);
-        }
+        report_limit_once(ctx, t.command_limit_reported, 31);
         t.command_array[COMMAND_ARRAY_SIZE - 1] = word;
         t.command_count = COMMAND_ARRAY_SIZE;
         return;
@@ -348,10 +345,7 @@ void compile_global_commands(Context& ctx) {
     slot = t.global_command_count;
     bool reused = slot >= GLOBAL_COMMAND_SLOTS;
     if (reused) {
-        if (!t.global_command_limit_reported) {
-            t.global_command_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 34, empty_text);
-        }
+        report_limit_once(ctx, t.global_command_limit_reported, 34);
         slot = GLOBAL_COMMAND_SLOTS - 1;
     } else {
         t.global_command_count += 1;

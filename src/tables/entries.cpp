@@ -15,13 +15,6 @@ constexpr int MAX_LOCAL_NUMBER = 9;
 constexpr int OPERAND_TYPE = 4;         // a source that is an operand, not a constant
 constexpr int SECOND_OPERAND_TYPE = 8;  // an operation whose second operand is an operand
 
-// A full entry array is reported on its first overflow only.
-void report_limit_once(Context& ctx, bool& reported, int number) {
-    if (reported) return;
-    reported = true;
-    emit_error(ctx, ERR_SEMANTIC, number, empty_text);
-}
-
 void complete_value_line(Context& ctx, int chain) {
     TableState& t = ctx.tables;
     if (chain == 0) return;  // the value table has no header
@@ -181,6 +174,12 @@ void count_lookup_entry(Context& ctx) {
         report_limit_once(ctx, t.lookup_limit_reported, 35);
     else
         t.lookup_entry_count += 1;
+}
+
+void report_limit_once(Context& ctx, bool& reported, int number) {
+    if (reported) return;
+    reported = true;
+    emit_error(ctx, ERR_SEMANTIC, number, empty_text);
 }
 
 uint32_t read_local_number(Context& ctx) {

@@ -76,10 +76,7 @@ void store_usage_string(Context& ctx, int op, int first) {
 
     int slot = t.usage_count;
     if (slot >= USAGE_SLOTS) {
-        if (!t.usage_limit_reported) {
-            t.usage_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 40, empty_text);
-        }
+        report_limit_once(ctx, t.usage_limit_reported, 40);
         slot = USAGE_SLOTS - 1;
     } else {
         t.usage_count += 1;
@@ -332,10 +329,7 @@ int add_local_record(Context& ctx, int operand_number, uint32_t mask) {
     TableState& t = ctx.tables;
     int slot = t.local_record_count;
     if (slot >= LOCAL_RECORD_SLOTS) {
-        if (!t.local_record_limit_reported) {
-            t.local_record_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 224, empty_text);
-        }
+        report_limit_once(ctx, t.local_record_limit_reported, 224);
         slot = LOCAL_RECORD_SLOTS - 1;
     } else {
         t.local_record_count += 1;
@@ -348,10 +342,7 @@ void add_local_word(Context& ctx, uint16_t word) {
     TableState& t = ctx.tables;
     int position = t.local_word_count;
     if (position >= LOCAL_WORD_SLOTS) {
-        if (!t.local_word_limit_reported) {
-            t.local_word_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 223, empty_text);
-        }
+        report_limit_once(ctx, t.local_word_limit_reported, 223);
         position = LOCAL_WORD_SLOTS - 1;
     } else {
         t.local_word_count += 1;
@@ -363,10 +354,7 @@ int add_pattern_record(Context& ctx, int operand, uint32_t mask, uint32_t value)
     TableState& t = ctx.tables;
     int slot = t.pattern_record_count;
     if (slot >= PATTERN_RECORD_SLOTS) {
-        if (!t.pattern_record_limit_reported) {
-            t.pattern_record_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 222, empty_text);
-        }
+        report_limit_once(ctx, t.pattern_record_limit_reported, 222);
         slot = PATTERN_RECORD_SLOTS - 1;
     } else {
         t.pattern_record_count += 1;
@@ -379,10 +367,7 @@ void add_pattern_word(Context& ctx, uint16_t word) {
     TableState& t = ctx.tables;
     int position = t.pattern_word_count;
     if (position >= PATTERN_WORD_SLOTS) {
-        if (!t.pattern_word_limit_reported) {
-            t.pattern_word_limit_reported = true;
-            emit_error(ctx, ERR_SEMANTIC, 221, empty_text);
-        }
+        report_limit_once(ctx, t.pattern_word_limit_reported, 221);
         position = PATTERN_WORD_SLOTS - 1;
     } else {
         t.pattern_word_count += 1;

@@ -53,10 +53,7 @@ void finish_relational_condition(Context& ctx, int start) {
     int slot = t.relational_condition_count;
     bool reused = slot > RELATIONAL_LIMIT;
     if (reused) {
-        if (!t.relational_limit_reported) {
-            emit_error(ctx, ERR_SEMANTIC, 38, empty_text);
-            t.relational_limit_reported = true;
-        }
+        report_limit_once(ctx, t.relational_limit_reported, 38);
         slot = RELATIONAL_LIMIT;  // the new string takes the last slot
     } else {
         t.relational_condition_count += 1;

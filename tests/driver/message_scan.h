@@ -12,7 +12,8 @@
 //   A number that is passed in (a helper's parameter, an entry of a table of
 //   numbers) must be listed in `forwarded_numbers` below with where its
 //   values are written; the scan then takes the literals from there (the
-//   helper's calls in the same file, or the table's initialiser). Any other
+//   helper's calls in any source file, or the table's initialiser in the
+//   helper's file). Any other
 //   expression, a number computed by arithmetic for instance, is reported as
 //   a problem rather than passed over, so a new way of passing numbers fails
 //   the test until it is listed here.
@@ -29,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace message_scan {
@@ -206,14 +208,17 @@ inline Result scan_sources(const std::string& src_dir) {
         if (entry.is_regular_file() && entry.path().extension() == ".cpp") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
 
-    std::set<std::string> forwards_used;
+    // A helper that forwards a number may be called from any file.
+    std::vector<std::pair<std::string, std::string>> sources;  // file, blanked text
     for (const fs::path& path : files) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream buffer;
         buffer << in.rdbuf();
-        const std::string text = blank_comments_and_literals(buffer.str());
-        const std::string file = fs::relative(path, src_dir).generic_string();
+        sources.emplace_back(fs::relative(path, src_dir).generic_string(), blank_comments_and_literals(buffer.str()));
+    }
 
+    std::set<std::string> forwards_used;
+    for (const auto& [file, text] : sources) {
         struct Reporter {
             const char* name;
             int number_arg;  // position of the number
@@ -271,14 +276,17 @@ inline Result scan_sources(const std::string& src_dir) {
                     values = table_literals(text, forward->source, found);
                     if (!found) result.problems.push_back(place + ": no table " + forward->source);
                 } else {
-                    for (const Call& source : find_calls(text, forward->source)) {
-                        const std::string source_place = file + ":" + std::to_string(line_of(text, source.position));
-                        size_t at = static_cast<size_t>(forward->position);
-                        if (source.args.size() > at && is_decimal(source.args[at]))
-                            values.push_back(std::stoi(source.args[at]));
-                        else
-                            result.problems.push_back(source_place + ": " + forward->source +
-                                                      " is called without a literal number");
+                    for (const auto& [caller, caller_text] : sources) {
+                        for (const Call& source : find_calls(caller_text, forward->source)) {
+                            const std::string source_place =
+                                caller + ":" + std::to_string(line_of(caller_text, source.position));
+                            size_t at = static_cast<size_t>(forward->position);
+                            if (source.args.size() > at && is_decimal(source.args[at]))
+                                values.push_back(std::stoi(source.args[at]));
+                            else
+                                result.problems.push_back(source_place + ": " + forward->source +
+                                                          " is called without a literal number");
+                        }
                     }
                 }
                 if (values.empty())
