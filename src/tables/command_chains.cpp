@@ -320,14 +320,9 @@ void compile_global_commands(Context& ctx) {
         step_over(ctx);  // the '{' or the ';'
         skip_blanks_continued(ctx, true);
         compile_operation(ctx);
-        if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
-            emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
-            t.condition_bytes_used = CONDITION_BYTES_LIMIT;
-            t.condition_bytes_cut = true;
-            // A block that began beyond the cut begins at the cut now, so
-            // that its slot never points behind its own ending byte.
-            if (start > t.condition_bytes_used) start = t.condition_bytes_used;
-        }
+        // A block that began beyond the cut begins at the cut now, so that
+        // its slot never points behind its own ending byte.
+        if (cut_condition_bytes_at_limit(ctx) && start > t.condition_bytes_used) start = t.condition_bytes_used;
     } while (current_char(ctx) == ';');
     t.condition_bytes[t.condition_bytes_used++] = 0;
 

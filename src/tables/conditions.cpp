@@ -163,11 +163,7 @@ void compile_relational_operand(Context& ctx, int operand_code, int op) {
     append_condition_byte(ctx, static_cast<uint8_t>(operand_code));
     put_value_bytes(ctx, value, type, second_operand);
 
-    if (t.condition_bytes_used > CONDITION_BYTES_LIMIT) {
-        emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
-        t.condition_bytes_used = CONDITION_BYTES_LIMIT;
-        t.condition_bytes_cut = true;
-    }
+    cut_condition_bytes_at_limit(ctx);
     t.group_has_relation = true;
     skip_blanks_continued(ctx, true);
 }
@@ -195,6 +191,15 @@ uint32_t item_string_hash(const uint8_t* bytes, int start, int length) {
 }
 
 }  // namespace
+
+bool cut_condition_bytes_at_limit(Context& ctx) {
+    TableState& t = ctx.tables;
+    if (t.condition_bytes_used <= CONDITION_BYTES_LIMIT) return false;
+    emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
+    t.condition_bytes_used = CONDITION_BYTES_LIMIT;
+    t.condition_bytes_cut = true;
+    return true;
+}
 
 int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count,
                            const ItemStringIndex& index) {

@@ -10,6 +10,8 @@
 int item_length(uint8_t first_byte);
 int value_size_type(int32_t value, int t1, int t2, int t3);
 void append_condition_byte(Context& ctx, uint8_t byte);
+// Past its limit, the byte store is cut back to it (error 43); true when it was.
+bool cut_condition_bytes_at_limit(Context& ctx);
 void put_value_bytes(Context& ctx, int32_t value, int type, uint8_t second_operand);
 void compile_relational_condition(Context& ctx, int operand_code);
 void compile_relational_operand(Context& ctx, int operand_code, int op);
