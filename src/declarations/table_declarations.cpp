@@ -13,13 +13,12 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_reserved_table_name(const char* name) {
-    for (int i = 0; i < section_keyword_count; ++i)
-        if (texts_equal(name, section_keywords[i].name, false)) return true;
+    if (find_keyword(name, section_keywords, section_keyword_count, false)) return true;
     if (find_keyword(name, command_keywords, command_keyword_count, true)) return true;
     return texts_equal(name, "W", true);
 }
 
-// One name of a table declaration; false when the run must end.
+// One name of a table declaration.
 void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int& value_names) {
     DeclarationState& decl = ctx.decl;
     if (find_table_name(ctx, name)) {

@@ -49,7 +49,7 @@ void parse_define(Context& ctx) {
     const char* name = read_name(ctx, true);
     // After a missing name (error 99) there is nothing to declare.
     if (*name == '\0') return;
-    if (find_constant(ctx, name) || find_global_variable(ctx, name)) {
+    if (is_declared_name(ctx, name)) {
         emit_error_fmt(ctx, ERR_SEMANTIC, 69, name);
         give_back_name(ctx, name);
         return;
@@ -74,7 +74,7 @@ const char* next_identifier(Context& ctx) {
 
 void declare_variable(Context& ctx, const char* name, int type_class) {
     DeclarationState& decl = ctx.decl;
-    if (find_global_variable(ctx, name) || find_constant(ctx, name)) {
+    if (is_declared_name(ctx, name)) {
         emit_error_fmt(ctx, ERR_SEMANTIC, 56, name);
         return;
     }
@@ -165,6 +165,10 @@ const Constant* find_constant(const Context& ctx, const char* name) {
     int i = find_text(ctx, decl.constant_index, name, 0, decl.constant_count,
                       [&decl](int entry) { return decl.constants[entry].name; });
     return i < 0 ? nullptr : &decl.constants[i];
+}
+
+bool is_declared_name(const Context& ctx, const char* name) {
+    return find_global_variable(ctx, name) || find_constant(ctx, name);
 }
 
 bool find_static_char(const Context& ctx) {

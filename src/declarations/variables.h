@@ -9,3 +9,5 @@ int parse_def_section(Context& ctx);
 const GlobalVariable* find_global_variable(const Context& ctx, const char* name);
 const Constant* find_constant(const Context& ctx, const char* name);
 bool find_static_char(const Context& ctx);
+// Whether name is a global variable or a define.
+bool is_declared_name(const Context& ctx, const char* name);

@@ -25,7 +25,7 @@ void check_sequence_identifier(Context& ctx, const char* identifier) {
         emit_error(ctx, ERR_SEMANTIC, 177, identifier);
     if (is_clock_identifier(ctx, identifier))
         emit_error(ctx, ERR_SEMANTIC, 178, identifier);
-    if (find_global_variable(ctx, identifier) || find_constant(ctx, identifier))
+    if (is_declared_name(ctx, identifier))
         emit_error(ctx, ERR_SEMANTIC, 180, identifier);
     if (!is_free_name(identifier))
         emit_error(ctx, ERR_SEMANTIC, 179, identifier);

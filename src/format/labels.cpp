@@ -75,7 +75,7 @@ void check_identifier(Context& ctx, const char* name) {
         emit_error(ctx, ERR_SEMANTIC, 185, name);
     if (is_clock_sequence_name(ctx, name))
         emit_error(ctx, ERR_SEMANTIC, 186, name);
-    if (find_global_variable(ctx, name) || find_constant(ctx, name))
+    if (is_declared_name(ctx, name))
         emit_error(ctx, ERR_SEMANTIC, 188, name);
     if (!is_free_name(name))
         emit_error(ctx, ERR_SEMANTIC, 187, name);
