@@ -175,10 +175,6 @@ bool add_label_identifier(Context& ctx, const char* name, int label_slot, int gr
     return true;
 }
 
-int label_identifier_slot(const Context& ctx, int index) { return ctx.decl.label_identifiers[index].label_slot; }
-
-int label_identifier_count(const Context& ctx) { return ctx.decl.label_identifier_count; }
-
 void check_label_definitions(Context& ctx) {
     for (int i = 0; i < ctx.decl.label_identifier_count; ++i) {
         const LabelIdentifier& id = ctx.decl.label_identifiers[i];

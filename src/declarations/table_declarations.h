@@ -11,8 +11,6 @@ const LabelIdentifier* lookup_label_identifier(const Context& ctx, const char* n
 bool is_label_identifier(const Context& ctx, const char* name);
 // Appends an identifier; false, with error 65, when the table is full.
 bool add_label_identifier(Context& ctx, const char* name, int label_slot, int group);
-int label_identifier_slot(const Context& ctx, int index);
-int label_identifier_count(const Context& ctx);
 // Reports every group head whose label was never defined.
 void check_label_definitions(Context& ctx);
 // Whether a defined label's name equals text cut to 8 characters and trimmed.

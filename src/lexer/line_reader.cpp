@@ -160,14 +160,6 @@ void skip_blanks_from(Context& ctx, bool continued) {
 
 }  // namespace
 
-void skip_comment(Context& ctx) {
-    step_over(ctx);
-    if (current_char(ctx) != '*') return;
-    step_over(ctx);
-    skip_comment_body(ctx);
-    skip_blanks_from(ctx, true);
-}
-
 void skip_blanks(Context& ctx) { skip_blanks_from(ctx, false); }
 
 void skip_blanks_continued(Context& ctx, bool require_more) {

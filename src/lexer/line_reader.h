@@ -32,7 +32,6 @@ void set_input_text(Context& ctx, const std::string& text);
 int read_line(Context& ctx);
 int next_line_code(Context& ctx);
 void continue_on_next_line(Context& ctx);
-void skip_comment(Context& ctx);
 void skip_blanks(Context& ctx);
 void skip_blanks_continued(Context& ctx, bool require_more);
 void skip_blanks_across_lines(Context& ctx);
