@@ -135,20 +135,25 @@ void skip_comment_body(Context& ctx) {
 }
 
 // White space and comments on the line. After a comment, a backslash also
-// continues on the next line. Written as one loop rather than by recursion,
-// so that long runs of comments cannot exhaust the stack.
-void skip_blanks_from(Context& ctx, bool continued) {
+// continues on the next line. A '/' that opens no comment is passed over
+// like a blank, unless it may be an operator. Written as one loop rather
+// than by recursion, so that long runs of comments cannot exhaust the stack.
+void skip_blanks_from(Context& ctx, bool continued, bool stop_at_slash = false) {
     for (;;) {
         char c = current_char(ctx);
         if (c == '\0') return;
         if (is_ascii_space(c)) {
             step_over(ctx);
         } else if (c == '/') {
-            step_over(ctx);
-            if (current_char(ctx) == '*') {
+            if (char_after(ctx) == '*') {
+                step_over(ctx);
                 step_over(ctx);
                 skip_comment_body(ctx);
                 continued = true;
+            } else if (stop_at_slash) {
+                return;
+            } else {
+                step_over(ctx);
             }
         } else if (c == '\\' && continued) {
             continue_on_next_line(ctx);
@@ -165,6 +170,11 @@ void skip_blanks(Context& ctx) { skip_blanks_from(ctx, false); }
 void skip_blanks_continued(Context& ctx, bool require_more) {
     skip_blanks_from(ctx, true);
     if (require_more && at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
+}
+
+void skip_blanks_to_operator(Context& ctx) {
+    skip_blanks_from(ctx, true, true);
+    if (at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
 }
 
 void skip_blanks_across_lines(Context& ctx) {

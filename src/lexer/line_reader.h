@@ -34,4 +34,7 @@ int next_line_code(Context& ctx);
 void continue_on_next_line(Context& ctx);
 void skip_blanks(Context& ctx);
 void skip_blanks_continued(Context& ctx, bool require_more);
+// As skip_blanks_continued with more required, but stopping on a '/' that
+// opens no comment: where an operator may follow, it is the division.
+void skip_blanks_to_operator(Context& ctx);
 void skip_blanks_across_lines(Context& ctx);

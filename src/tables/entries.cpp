@@ -57,39 +57,6 @@ void complete_index_entry(Context& ctx, int chain) {
     }
 }
 
-// Blanks, comments and backslash continuations where an operator may
-// follow. The shared blank skipper passes over a '/' that opens no comment,
-// which here is the division operator, so it stops on that one.
-void skip_blanks_to_operator(Context& ctx) {
-    for (;;) {
-        char c = current_char(ctx);
-        if (is_ascii_space(c)) {
-            step_over(ctx);
-        } else if (c == '/' && char_after(ctx) == '*') {
-            ctx.lex.opener_line = ctx.lex.line_number;
-            step_over(ctx);
-            step_over(ctx);
-            for (;;) {
-                char d = current_char(ctx);
-                if (d == '\0') {
-                    continue_on_next_line(ctx);
-                } else if (d == '*') {
-                    step_over(ctx);
-                    if (current_char(ctx) == '/') break;
-                } else {
-                    step_over(ctx);
-                }
-            }
-            step_over(ctx);  // the closing '/'
-        } else if (c == '\\') {
-            continue_on_next_line(ctx);
-        } else {
-            break;
-        }
-    }
-    if (at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
-}
-
 void give_up_operation(Context& ctx) {
     emit_error(ctx, ERR_SYNTAX, 47, empty_text);
     skip_to_char(ctx, '}');
