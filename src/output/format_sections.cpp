@@ -84,8 +84,7 @@ void write_symbol_names(Context& ctx) {
     const FormatState& f = ctx.format;
     for (int i = 0; i < f.symbol_count && i < MAX_SYMBOLS; ++i) {
         ctx.output.symbol_name_offsets[i] = current_offset(ctx);
-        for (const char* p = f.symbols[i].name; *p; ++p) put_byte(ctx, static_cast<unsigned char>(*p));
-        put_byte(ctx, 0);
+        put_text(ctx, f.symbols[i].name);
     }
 }
 

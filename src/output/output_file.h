@@ -46,6 +46,13 @@ inline void put_long(Context& ctx, uint32_t value) {
     put_word(ctx, value >> 16);
     put_word(ctx, value);
 }
+// A text and its ending zero; for no text (null), the zero alone.
+inline void put_text(Context& ctx, const char* text) {
+    if (text)
+        for (; *text; ++text) put_byte(ctx, static_cast<unsigned char>(*text));
+    put_byte(ctx, 0);
+}
+
 void align_even(Context& ctx);
 long tell(Context& ctx);
 void seek(Context& ctx, long offset);

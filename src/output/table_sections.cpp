@@ -54,9 +54,7 @@ void write_command_chains(Context& ctx) {
         } else if (word == PRINT_STRING_CODE && i + 1 < end) {
             put_byte(ctx, PRINT_STRING_CODE);
             uint16_t number = t.command_array[++i];
-            if (number > 0 && number < PRINT_STRING_SLOTS && t.print_strings[number])
-                for (const char* p = t.print_strings[number]; *p; ++p) put_byte(ctx, static_cast<unsigned char>(*p));
-            put_byte(ctx, 0);
+            put_text(ctx, number > 0 && number < PRINT_STRING_SLOTS ? t.print_strings[number] : nullptr);
         } else if (word == GLOBAL_COMMANDS_CODE && i + 1 < end) {
             put_byte(ctx, GLOBAL_COMMANDS_CODE);
             uint16_t number = t.command_array[++i];
@@ -136,9 +134,7 @@ void write_usage_strings(Context& ctx) {
     const TableState& t = ctx.tables;
     put_byte(ctx, 0);
     for (int k = 1; k < t.usage_count && k < USAGE_SLOTS; ++k) {
-        if (t.usage_strings[k])
-            for (const char* p = t.usage_strings[k]; *p; ++p) put_byte(ctx, static_cast<unsigned char>(*p));
-        put_byte(ctx, 0);
+        put_text(ctx, t.usage_strings[k]);
     }
     align_even(ctx);
     put_word(ctx, 0);
