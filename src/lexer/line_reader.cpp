@@ -194,12 +194,10 @@ int read_section_header(Context& ctx) {
     if (current_char(ctx) != '%')
         emit_error(ctx, ERR_SYNTAX, 101, empty_text);
     if (ctx.tables.pending_lines != 0) {
-        const KeywordEntry* table = find_keyword_by_code(
-            lex.current_table_code, ctx.decl.table_names, ctx.decl.table_name_count);
         int kind = lex.current_table_code & 0xC0;
         if (kind == 0xC0) {
             // The START table has no declared name; it is named as its header reads.
-            emit_error(ctx, ERR_SEMANTIC, 102, table ? table->name : "START");
+            emit_error(ctx, ERR_SEMANTIC, 102, table_name(ctx, lex.current_table_code, "START"));
         } else if (kind == 0x40) {
             emit_warning(ctx, 7);
         }

@@ -1,7 +1,7 @@
 #include "output/table_sections.h"
 
 #include "driver/diagnostics.h"
-#include "lexer/keywords.h"
+#include "lexer/text_index.h"
 #include "output/image.h"
 #include "output/output_file.h"
 #include "tables/conditions.h"
@@ -31,11 +31,6 @@ bool takes_operand(uint16_t word) {
 template <size_t N>
 uint16_t offset_of(const uint16_t (&offsets)[N], unsigned number) {
     return number < N ? offsets[number] : 0;
-}
-
-const char* table_name(const Context& ctx, int code) {
-    const KeywordEntry* e = find_keyword_by_code(code, ctx.decl.table_names, ctx.decl.table_name_count);
-    return e ? e->name : "";
 }
 
 }  // namespace

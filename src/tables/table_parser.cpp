@@ -9,6 +9,7 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
+#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_chains.h"
 #include "tables/command_keywords.h"
@@ -246,9 +247,7 @@ void check_duplicate_conditions(Context& ctx, int first, int end, int table_numb
     // The ordinals count from first; only the slots walked are kept inside the array.
     int from = std::max(first, 1);
     end = std::min(end, LOOKUP_ENTRY_SLOTS);
-    const KeywordEntry* table = find_keyword_by_code(LOOKUP_TABLE_BASE + table_number,
-                                                     ctx.decl.table_names, ctx.decl.table_name_count);
-    const char* table_name = table ? table->name : "";
+    const char* name = table_name(ctx, LOOKUP_TABLE_BASE + table_number);
     for (int i = from; i < end; ++i) {
         for (int j = i + 1; j < end; ++j) {
             const LookupEntry& a = t.lookup_entries[i];
@@ -256,7 +255,7 @@ void check_duplicate_conditions(Context& ctx, int first, int end, int table_numb
             if (a.relation != b.relation || a.pattern != b.pattern) continue;
             // Found while the file is written: no line number, and not counted.
             ctx.out << ctx.driver.input_name << ": warning 1: "
-                    << warning_text(1, i - first + 1, j - first + 1, table_name) << "\n";
+                    << warning_text(1, i - first + 1, j - first + 1, name) << "\n";
         }
     }
 }
