@@ -13,6 +13,14 @@ uint32_t low_bits(int width) {
     return (1u << width) - 1;
 }
 
+// Ends the digits. The line's end (its newline, or the end of a line
+// without one) ends them too, so that a pattern never reads past the line.
+bool ends_digits(char c) {
+    return c == '\t' || c == ' ' || c == ',' || c == '}' || c == '\n' || c == '\0';
+}
+
+}  // namespace
+
 int bits_per_digit(int radix) {
     switch (radix) {
         case 2: return 1;
@@ -21,14 +29,6 @@ int bits_per_digit(int radix) {
         default: return 0;
     }
 }
-
-// Ends the digits. The line's end (its newline, or the end of a line
-// without one) ends them too, so that a pattern never reads past the line.
-bool ends_digits(char c) {
-    return c == '\t' || c == ' ' || c == ',' || c == '}' || c == '\n' || c == '\0';
-}
-
-}  // namespace
 
 int radix_of_letter(char ch) {
     switch (ch) {

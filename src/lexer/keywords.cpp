@@ -1,10 +1,10 @@
 #include "lexer/keywords.h"
 
 const KeywordEntry section_keywords[] = {
-    {"START", 15},
-    {"FORMAT", 4},
-    {"DEF", 6},
-    {"EQU", 5},
+    {"START", LINE_START_HEADER},
+    {"FORMAT", LINE_FORMAT_HEADER},
+    {"DEF", LINE_DEF_HEADER},
+    {"EQU", LINE_EQU_HEADER},
 };
 const int section_keyword_count = 4;
 

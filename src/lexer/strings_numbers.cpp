@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/diagnostics.h"
+#include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/text_pool.h"
@@ -238,18 +239,12 @@ int32_t read_number(Context& ctx) {
     }
 
     bool negative = read_sign(ctx);
-    int radix = 10;
-    if (current_char(ctx) == '0' && char_after(ctx) != '\0') {
-        switch (char_after(ctx)) {
-            case 'b': case 'B': radix = 2; break;
-            case 'o': case 'O': radix = 8; break;
-            case 'x': case 'X': radix = 16; break;
-            default: break;
-        }
-        if (radix != 10) {
-            step_over(ctx);
-            step_over(ctx);
-        }
+    int radix = current_char(ctx) == '0' ? radix_of_letter(char_after(ctx)) : 0;
+    if (radix != 0) {
+        step_over(ctx);
+        step_over(ctx);
+    } else {
+        radix = 10;
     }
 
     int digits_start = lex.cursor;

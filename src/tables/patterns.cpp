@@ -32,15 +32,6 @@ constexpr int32_t MAX_REPEAT = 64;
 
 bool has_positions(int op) { return op >= 0 && op < OPERAND_COUNT; }
 
-int bits_per_digit(int radix) {
-    switch (radix) {
-        case 2: return 1;
-        case 8: return 3;
-        case 16: return 4;
-        default: return 0;
-    }
-}
-
 bool operand_has_open_column(const Context& ctx, int op) {
     if (!has_positions(op)) return false;
     for (uint8_t state : ctx.tables.bit_positions[op])
