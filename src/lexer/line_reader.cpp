@@ -227,11 +227,11 @@ int next_line_code(Context& ctx) {
             ctx.tables.pending_lines = 0;
             return LINE_EOF;
         }
-        if (ctx.lex.line_buffer[0] != '%') skip_blanks(ctx);
+        // Blanks and comments in front of what begins the line.
+        skip_blanks(ctx);
         char c = current_char(ctx);
         if (c == '(' || c == '!' || c == '0') return LINE_TABLE_LINE;
         if (c == '%') return read_section_header(ctx);
-        skip_blanks(ctx);
         if (!at_line_end(ctx)) return LINE_TEXT;
     }
 }

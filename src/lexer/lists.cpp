@@ -11,10 +11,7 @@ namespace {
 // Skips to the list and steps over its first character; false, with the
 // list's error, when that was not '{'.
 bool open_list(Context& ctx, int missing_brace_error) {
-    skip_blanks_across_lines(ctx);
-    char c = current_char(ctx);
-    step_over(ctx);
-    if (c == '{') return true;
+    if (expect_char(ctx, '{')) return true;
     emit_error(ctx, ERR_SYNTAX, missing_brace_error, empty_text);
     return false;
 }
@@ -117,10 +114,6 @@ int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry
         }
         out[stored++] = static_cast<int16_t>(code);
     }
-    skip_blanks_across_lines(ctx);
-    char c = current_char(ctx);
-    step_over(ctx);
-    if (c != '}')
-        emit_error_fmt(ctx, ERR_SEMANTIC, 174, max);
+    if (!expect_char(ctx, '}')) emit_error_fmt(ctx, ERR_SEMANTIC, 174, max);
     return result();
 }

@@ -74,10 +74,7 @@ private:
 
 const char* read_string(Context& ctx, int min_len, int max_len, const char* charset) {
     LexerState& lex = ctx.lex;
-    skip_blanks_across_lines(ctx);
-    char opener = current_char(ctx);
-    step_over(ctx);
-    if (opener != '"') {
+    if (!expect_char(ctx, '"')) {
         emit_error(ctx, ERR_SYNTAX, 94, empty_text);
         return empty_text;
     }
