@@ -338,11 +338,8 @@ private:
     void decode_tab_positions() {
         TabPositions& t = d_.tabs;
         t.offset = ref(100, d_.header.tab_positions, "tab positions");
-        for (uint32_t at = t.offset;; ++at) {
-            if (at >= size_) fail(t.offset, "tab position list has no ending zero byte before the image ends");
-            if (image_[at] == 0) break;
-            t.positions.push_back(image_[at]);
-        }
+        std::string positions = text_at(t.offset, "tab position list");
+        t.positions.assign(positions.begin(), positions.end());
     }
 
     void decode_clock_sequences() {
@@ -376,38 +373,29 @@ private:
             t.directory_entry = at;
             if (body != 0) {
                 t.body = ref(at, body, "lookup table body");
-                for (uint32_t line = t.body;; line += 8) {
-                    uint16_t local = u16(line, "lookup table line");
-                    uint16_t chain = u16(line + 2, "lookup table line");
-                    uint16_t relation = u16(line + 4, "lookup table line");
-                    uint16_t pattern = u16(line + 6, "lookup table line");
-                    if ((local | chain | relation | pattern) == 0) break;
-                    if (chain == 0) fail(line + 2, "lookup table line without a command chain");
-                    TableLine l;
-                    l.offset = line;
-                    if (local != 0) l.locals = decode_locals(line, local);
-                    l.chain = decode_chain(line + 2, chain);
-                    if (relation != 0) l.relation = decode_items(line + 4, relation, "relational condition");
-                    l.pattern = decode_pattern(line + 6, pattern);
-                    t.lines.push_back(std::move(l));
-                }
+                t.lines = decode_lines(t.body, true, "lookup table line");
             }
             d_.lookup_tables.push_back(std::move(t));
         }
     }
 
-    // Lines of two words, local expression and chain, ended by two zero words.
-    std::vector<TableLine> decode_short_lines(uint32_t body, const char* what) {
+    // Lines of two words, local expression and chain, ended by two zero
+    // words; lookup lines have two more, relational condition and pattern.
+    std::vector<TableLine> decode_lines(uint32_t body, bool lookup, const char* what) {
         std::vector<TableLine> lines;
-        for (uint32_t line = body;; line += 4) {
+        for (uint32_t line = body;; line += lookup ? 8 : 4) {
             uint16_t local = u16(line, what);
             uint16_t chain = u16(line + 2, what);
-            if ((local | chain) == 0) break;
+            uint16_t relation = lookup ? u16(line + 4, what) : 0;
+            uint16_t pattern = lookup ? u16(line + 6, what) : 0;
+            if ((local | chain | relation | pattern) == 0) break;
             if (chain == 0) fail(line + 2, std::string(what) + " without a command chain");
             TableLine l;
             l.offset = line;
             if (local != 0) l.locals = decode_locals(line, local);
             l.chain = decode_chain(line + 2, chain);
+            if (relation != 0) l.relation = decode_items(line + 4, relation, "relational condition");
+            if (lookup) l.pattern = decode_pattern(line + 6, pattern);
             lines.push_back(std::move(l));
         }
         return lines;
@@ -426,7 +414,7 @@ private:
             t.directory_entry = at;
             if (body != 0) {
                 t.body = ref(at, body, "index table body");
-                t.lines = decode_short_lines(t.body, "index table line");
+                t.lines = decode_lines(t.body, false, "index table line");
             }
             d_.index_tables.push_back(std::move(t));
         }
@@ -438,7 +426,7 @@ private:
         if (d_.header.value_table == 0) return;
         ValueTable v;
         v.offset = ref(6, d_.header.value_table, "value table");
-        v.lines = decode_short_lines(v.offset, "value table line");
+        v.lines = decode_lines(v.offset, false, "value table line");
         d_.value_table = std::move(v);
     }
 
