@@ -80,7 +80,7 @@ json operand_number_json(uint8_t number) {
         j["index"] = number - 16;
     } else if (number == 48) {
         j["kind"] = "static_char";
-    } else if (number >= 0x41 && number <= 0x4F) {
+    } else if (is_clock_sequence_operand(number)) {
         j["kind"] = "clock_sequence";
         j["sequence"] = number - 0x40;
     } else {
@@ -314,7 +314,7 @@ void format_json(const Dump& d, json& out) {
     for (const Label& l : d.labels) {
         json clocks_of = json::array();
         for (int code = 1; code <= 4; ++code)
-            if (l.flags & (1u << (3 + code))) clocks_of.push_back(clock_ref(d, code - 1));
+            if (label_has_clock(l.flags, code)) clocks_of.push_back(clock_ref(d, code - 1));
         labels.push_back({{"offset", l.offset},
                           {"slot", l.slot},
                           {"name", l.name},

@@ -12,8 +12,6 @@ std::string format(const char* fmt, unsigned long long v) {
     return buf;
 }
 
-bool is_clock_sequence_operand(uint8_t number) { return number >= 0x41 && number <= 0x4F; }
-
 }  // namespace
 
 // Hexadecimal when every digit is wholly tested or untested, else binary.
@@ -289,7 +287,7 @@ std::string label_clocks_text(const Dump& d, uint16_t flags) {
     std::string s = "{";
     bool first = true;
     for (int code = 1; code <= 4; ++code) {
-        if ((flags & (1u << (3 + code))) == 0) continue;
+        if (!label_has_clock(flags, code)) continue;
         s += (first ? "" : ", ") + clock_name(d, code - 1);
         first = false;
     }

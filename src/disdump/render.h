@@ -19,6 +19,11 @@ std::string label_text(const Dump& d, int slot);       // "L2(ADDR)"
 std::string clock_name(const Dump& d, int slot);       // "MREQ", or "clock 5" outside the clocks in use
 std::string sequence_text(const Dump& d, int number);  // "seq 1 {MREQ, IORQ}"
 
+// Whether an operand number of pattern and local records is a clock sequence's.
+inline bool is_clock_sequence_operand(uint8_t number) { return number >= 0x41 && number <= 0x4F; }
+// Whether a label's flags name clock code (1..4) among its clocks.
+inline bool label_has_clock(uint16_t flags, int code) { return (flags & (1u << (3 + code))) != 0; }
+
 // Type name of a variable code: "int", "char", "long", "uint", "uchar", or "" for none.
 std::string variable_class(uint8_t code);
 

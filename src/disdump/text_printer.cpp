@@ -249,11 +249,16 @@ private:
             out_ << ", declared but not defined\n";
             return;
         }
-        out_ << ", body at " << hex4(t.body) << ", " << t.lines.size()
-             << (t.lines.size() == 1 ? " line\n" : " lines\n");
-        for (size_t i = 0; i < t.lines.size(); ++i) {
-            out_ << "  line " << i + 1 << " at " << hex4(t.lines[i].offset) << "\n";
-            line_parts(t.lines[i]);
+        out_ << ", body at " << hex4(t.body) << ", ";
+        numbered_lines(t.lines);
+    }
+
+    // "N line(s)", then each line with its parts.
+    void numbered_lines(const std::vector<TableLine>& lines) {
+        out_ << lines.size() << (lines.size() == 1 ? " line\n" : " lines\n");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            out_ << "  line " << i + 1 << " at " << hex4(lines[i].offset) << "\n";
+            line_parts(lines[i]);
         }
     }
 
@@ -263,12 +268,8 @@ private:
             return;
         }
         const ValueTable& v = *d_.value_table;
-        out_ << "\nvalue table (VT) at " << hex4(v.offset) << ", " << v.lines.size()
-             << (v.lines.size() == 1 ? " line\n" : " lines\n");
-        for (size_t i = 0; i < v.lines.size(); ++i) {
-            out_ << "  line " << i + 1 << " at " << hex4(v.lines[i].offset) << "\n";
-            line_parts(v.lines[i]);
-        }
+        out_ << "\nvalue table (VT) at " << hex4(v.offset) << ", ";
+        numbered_lines(v.lines);
     }
 };
 
