@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <iterator>
 #include <memory>
 
 #include "declarations/table_declarations.h"
@@ -89,8 +90,8 @@ void read_sections(Context& ctx) {
 }
 
 int compile(Context& ctx, const std::vector<std::string>& args) {
-    print_banner_lines(ctx, title_lines, 6, true);
-    print_banner_lines(ctx, notice_lines, 6, false);
+    print_banner_lines(ctx, title_lines, static_cast<int>(std::size(title_lines)), true);
+    print_banner_lines(ctx, notice_lines, static_cast<int>(std::size(notice_lines)), false);
     ctx.out << "\n";
     ctx.out.flush();
 
