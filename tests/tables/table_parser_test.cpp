@@ -7,6 +7,7 @@
 
 #include "declarations/table_declarations.h"
 #include "lexer/lexer_fixture.h"
+#include "tables/patterns.h"
 
 namespace {
 
@@ -374,6 +375,7 @@ TEST(LabelCondition, RadixPrefixMakesABitPattern) {
         SCOPED_TRACE(input);
         TableBench bench(INDEX);
         bench.load(input);
+        reset_bit_positions(bench.ctx());  // as the condition group around it begins
         compile_label_condition(bench.ctx(), 0);
         EXPECT_FALSE(bench.reported(249));
         EXPECT_FALSE(bench.reported(105));
