@@ -8,7 +8,7 @@
 #include "disdump/printers.h"
 
 #ifndef DISDUMP_VERSION
-#define DISDUMP_VERSION "unknown"
+#error "DISDUMP_VERSION must be defined by the build"
 #endif
 
 namespace disdump {

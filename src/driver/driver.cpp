@@ -9,15 +9,21 @@
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
 #include "output/output_file.h"
+#include "output/template_lookup.h"
 #include "tables/patterns.h"
 #include "tables/table_parser.h"
+
+// The build hands the version in, from the one place that holds it.
+#ifndef DSCC_VERSION
+#error "DSCC_VERSION must be defined by the build"
+#endif
 
 namespace {
 
 const char* const title_lines[] = {
     "",
     "Tavisk Custom Disassembler Compiler",
-    "Software Version 2.0",
+    "Software Version " DSCC_VERSION,
     "Compiles a description file (.dsc)",
     "into a disassembler file (.dis)",
     "for the logic analyser",
@@ -89,7 +95,7 @@ void read_sections(Context& ctx) {
     }
 }
 
-int compile(Context& ctx, const std::vector<std::string>& args) {
+int compile(Context& ctx, const std::vector<std::string>& args, const Host& host) {
     print_banner_lines(ctx, title_lines, static_cast<int>(std::size(title_lines)), true);
     print_banner_lines(ctx, notice_lines, static_cast<int>(std::size(notice_lines)), false);
     ctx.out << "\n";
@@ -112,7 +118,7 @@ int compile(Context& ctx, const std::vector<std::string>& args) {
     if (!ctx.driver.format_seen) emit_error(ctx, ERR_SEMANTIC, 10, empty_text);
     if (!ctx.driver.start_seen) emit_error(ctx, ERR_SEMANTIC, 8, empty_text);
     if (ctx.diag.error_count != 0) return 1;
-    write_disassembler_file(ctx, program_path);
+    write_disassembler_file(ctx, program_path, template_places(program_path, host.template_env, host.executable));
     return ctx.diag.error_count == 0 ? 0 : 1;
 }
 
@@ -144,12 +150,12 @@ std::string derive_output_name(const std::string& input_name) {
     return base.substr(0, dot + 1) + "dis";
 }
 
-int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host) {
     // The context is large; keep it off the stack.
     auto ctx = std::make_unique<Context>(out, err);
     int code;
     try {
-        code = compile(*ctx, args);
+        code = compile(*ctx, args, host);
     } catch (const RunStopped& stop) {
         code = stop.exit_code;
     }

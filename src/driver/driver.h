@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "driver/context.h"
+#include "driver/host.h"
 
-int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host = {});
 
 // Name rules for the description file and the disassembler file.
 std::string derive_input_name(const std::string& argument);

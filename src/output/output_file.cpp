@@ -3,35 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "driver/diagnostics.h"
 #include "output/image.h"
+#include "output/template_lookup.h"
 
 namespace {
 
 const char* const IMAGE_MARKER = "%<CTID>%";
 const char* const LOGO_MARKER = "<%SID%>";
-
-std::string directory_part(const std::string& path) {
-    size_t end = path.find_last_of("/\\:");
-    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
-// The directory the template is looked up in. A program started through the
-// search path is handed over without a directory; its templates then lie
-// beside the running executable, not in the current directory.
-std::string template_directory(const std::string& program_path) {
-    std::string dir = directory_part(program_path);
-    if (!dir.empty()) return dir;
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::string();
-    std::string exe_dir = exe.parent_path().string();
-    if (exe_dir.empty()) return std::string();
-    return exe_dir + "/";
-}
 
 bool read_whole_file(std::FILE* file, std::string& data) {
     char block[TEMPLATE_BLOCK];
@@ -95,25 +75,43 @@ void patch_logo(std::string& data, uint32_t logo_base, const char* logo_text) {
     for (size_t i = 0; i < gap; ++i) put(dest++, '\0');
 }
 
-void write_disassembler_file(Context& ctx, const std::string& program_path) {
-    OutputState& out = ctx.output;
-    // The directory, ending in its separator, is itself a path whose
-    // directory part is all of it.
-    out.template_path =
-        template_path_for(template_directory(program_path), ctx.format.part_count, ctx.format.byte_order);
+namespace {
 
-    std::FILE* template_file = std::fopen(out.template_path.c_str(), "rb");
-    if (!template_file) {
-        emit_error(ctx, ERR_GENERAL, 2, out.template_path.c_str());
-        end_run(1);
+// Opens the first of the places that holds the template and reads it whole.
+// Error 2 names the first place tried, or the file that could not be read;
+// when no place holds the template, one more line on standard error lists
+// every place that was tried.
+std::string read_template(Context& ctx, const std::vector<std::string>& places) {
+    OutputState& out = ctx.output;
+    std::string name = std::string("template") + template_extension(ctx.format.part_count, ctx.format.byte_order);
+    out.template_path = (places.empty() ? std::string() : places.front()) + name;
+    bool opened = false;
+    for (const std::string& dir : places) {
+        std::FILE* template_file = std::fopen((dir + name).c_str(), "rb");
+        if (!template_file) continue;
+        opened = true;
+        out.template_path = dir + name;
+        std::string data;
+        bool read_ok = read_whole_file(template_file, data);
+        std::fclose(template_file);
+        if (read_ok) return data;
+        break;
     }
-    std::string data;
-    bool read_ok = read_whole_file(template_file, data);
-    std::fclose(template_file);
-    if (!read_ok) {
-        emit_error(ctx, ERR_GENERAL, 2, out.template_path.c_str());
-        end_run(1);
+    emit_error(ctx, ERR_GENERAL, 2, out.template_path.c_str());
+    if (!opened && places.size() > 1) {
+        ctx.out.flush();
+        ctx.err << name << " was looked for in:";
+        for (const std::string& dir : places) ctx.err << ' ' << (dir.empty() ? std::string("./") : dir);
+        ctx.err << "\n";
     }
+    end_run(1);
+}
+
+}  // namespace
+
+void write_disassembler_file(Context& ctx, const std::string& program_path, const std::vector<std::string>& places) {
+    OutputState& out = ctx.output;
+    std::string data = read_template(ctx, places);
 
     out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");
     if (!out.output_file) {

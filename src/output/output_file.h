@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/context.h"
 
@@ -11,7 +12,9 @@ constexpr int TEMPLATE_BLOCK = 4096;
 constexpr int LOGO_FIELD_OFFSET = 39;  // from logo_base
 constexpr int MAX_LOGO_LENGTH = 37;
 
-void write_disassembler_file(Context& ctx, const std::string& program_path);
+// `places` are the directories the template is looked up in, in order
+// (template_places).
+void write_disassembler_file(Context& ctx, const std::string& program_path, const std::vector<std::string>& places);
 
 // The directory part of the program path (up to and including its last
 // slash, backslash or colon) followed by "template" and the extension that
