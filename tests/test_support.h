@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -62,7 +63,23 @@ struct RunResult {
 };
 
 // Runs the compiler in this process with the given working directory.
+// With DSCC_SAVE_INPUTS set to a directory, every description compiled in
+// process is copied there, named by its text's hash, so that
+// scripts/compare-outputs can run two builds of the compiler on the inputs
+// of the whole test suite.
+inline void save_input(const std::string& dir, const std::vector<std::string>& args) {
+    const char* save = std::getenv("DSCC_SAVE_INPUTS");
+    if (!save || !*save || args.size() != 2) return;
+    std::string path = derive_input_name(args[1]);
+    if (path.empty() || path[0] != '/') path = dir + "/" + path;
+    if (!std::filesystem::is_regular_file(path)) return;
+    std::string text = read_file(path);
+    std::filesystem::create_directories(save);
+    write_file(std::string(save) + "/" + std::to_string(std::hash<std::string>{}(text)) + ".dsc", text);
+}
+
 inline RunResult run_in_process(const std::string& dir, const std::vector<std::string>& args) {
+    save_input(dir, args);
     auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     std::ostringstream out, err;
