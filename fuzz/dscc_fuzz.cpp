@@ -22,6 +22,8 @@
 #include "driver/driver.h"
 #include "image_check.h"
 
+using namespace dscc;
+
 namespace {
 
 // Discards everything written to it.

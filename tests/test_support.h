@@ -17,6 +17,8 @@
 
 #include "driver/driver.h"
 
+using namespace dscc;
+
 namespace test_support {
 
 inline const std::string binary_dir = DSCC_BINARY_DIR;

@@ -1,12 +1,14 @@
 #include "declarations/table_declarations.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
+
+namespace dscc {
 
 namespace {
 
@@ -191,3 +193,5 @@ bool is_label_name(const Context& ctx, const char* text) {
         if (texts_equal(record.labels[i].name, name, false)) return true;
     return false;
 }
+
+}  // namespace dscc

@@ -1,7 +1,9 @@
 // The EQU section: table declarations and label identifiers.
 #pragma once
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 int parse_equ_section(Context& ctx);
 
@@ -15,3 +17,5 @@ bool add_label_identifier(Context& ctx, const char* name, int label_slot, int gr
 void check_label_definitions(Context& ctx);
 // Whether a defined label's name equals text cut to 8 characters and trimmed.
 bool is_label_name(const Context& ctx, const char* text);
+
+}  // namespace dscc

@@ -1,13 +1,15 @@
 #include "declarations/variables.h"
 
 #include "declarations/table_declarations.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
+
+namespace dscc {
 
 namespace {
 
@@ -176,3 +178,5 @@ bool find_static_char(const Context& ctx) {
         if (ctx.decl.global_variables[i].code == STATIC_CHAR_CODE) return true;
     return false;
 }
+
+}  // namespace dscc

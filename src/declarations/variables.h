@@ -1,7 +1,9 @@
 // The DEF section: global variables and defines.
 #pragma once
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 int parse_def_section(Context& ctx);
 
@@ -11,3 +13,5 @@ const Constant* find_constant(const Context& ctx, const char* name);
 bool find_static_char(const Context& ctx);
 // Whether name is a global variable or a define.
 bool is_declared_name(const Context& ctx, const char* name);
+
+}  // namespace dscc

@@ -5,7 +5,7 @@
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
 #include "output/output_file.h"
@@ -17,6 +17,8 @@
 #ifndef DSCC_VERSION
 #error "DSCC_VERSION must be defined by the build"
 #endif
+
+namespace dscc {
 
 namespace {
 
@@ -162,3 +164,5 @@ int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out.flush();
     return code;
 }
+
+}  // namespace dscc

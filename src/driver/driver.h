@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/context.h"
+#include "base/context.h"
 #include "driver/host.h"
+
+namespace dscc {
 
 int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host = {});
 
@@ -16,3 +18,5 @@ std::string derive_input_name(const std::string& argument);
 std::string derive_output_name(const std::string& input_name);
 
 void print_banner_lines(Context& ctx, const char* const* texts, int count, bool centred);
+
+}  // namespace dscc

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+namespace dscc {
+
 Host host_of_this_process() {
     Host host;
     if (const char* dir = std::getenv("DSCC_TEMPLATES")) host.template_env = dir;
@@ -12,3 +14,5 @@ Host host_of_this_process() {
     if (!ec) host.executable = exe.string();
     return host;
 }
+
+}  // namespace dscc

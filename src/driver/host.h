@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace dscc {
+
 struct Host {
     std::string template_env;  // DSCC_TEMPLATES, empty when unset
     std::string executable;    // the running executable's path, empty when unknown
@@ -12,3 +14,5 @@ struct Host {
 
 // This process's environment and executable.
 Host host_of_this_process();
+
+}  // namespace dscc

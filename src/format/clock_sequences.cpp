@@ -2,11 +2,13 @@
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/clocks.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -85,3 +87,5 @@ void parse_clock_sequence(Context& ctx) {
     for (int i = count; i < CLOCK_SEQUENCE_SLOTS; ++i) sequence.clocks[i] = NO_CLOCK;
     if (format.clock_sequence_count < MAX_CLOCK_SEQUENCES) format.clock_sequence_count += 1;
 }
+
+}  // namespace dscc

@@ -1,6 +1,10 @@
 // CLOCKSEQ entries.
 #pragma once
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 void parse_clock_sequence(Context& ctx);
+
+}  // namespace dscc

@@ -1,13 +1,15 @@
 #include "format/clocks.h"
 
 #include "declarations/table_declarations.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/format_parser.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/lists.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -446,3 +448,5 @@ void record_channel_delay(Context& ctx, int channel, int delay) {
     entry.recorded = true;
     entry.delay = static_cast<int8_t>(delay);
 }
+
+}  // namespace dscc

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 void parse_clock(Context& ctx);
 void parse_clock_qualifier(Context& ctx, ClockEntry& clock);
@@ -16,3 +18,5 @@ const ClockEntry* clock_on_channel(const Context& ctx, int channel);
 bool qualifier_uses_channel(const Context& ctx, int channel);
 const char* clock_identifier(const Context& ctx, int position);
 void record_channel_delay(Context& ctx, int channel, int delay);
+
+}  // namespace dscc

@@ -1,7 +1,7 @@
 #include "format/format_parser.h"
 
 #include "declarations/table_declarations.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/clock_sequences.h"
 #include "format/clocks.h"
 #include "format/labels.h"
@@ -9,6 +9,8 @@
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -354,3 +356,5 @@ int read_polarity(Context& ctx) {
     emit_error(ctx, ERR_SEMANTIC, 72, empty_text);
     return 0;
 }
+
+}  // namespace dscc

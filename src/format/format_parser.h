@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 int parse_format_section(Context& ctx);
 void finish_format_section(Context& ctx);
@@ -11,3 +13,5 @@ void finish_format_section(Context& ctx);
 int read_polarity(Context& ctx);
 // A voltage with at most one decimal, in tenths of a volt; false on failure.
 bool read_threshold_level(Context& ctx, int16_t& level);
+
+}  // namespace dscc

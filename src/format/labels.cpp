@@ -5,7 +5,7 @@
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/clocks.h"
 #include "format/format_parser.h"
 #include "format/symbols.h"
@@ -14,6 +14,8 @@
 #include "lexer/lists.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -396,3 +398,5 @@ const LabelEntry* parts_label(const Context& ctx) {
         if (record.labels[slot].marker & 1) return &record.labels[slot];
     return nullptr;
 }
+
+}  // namespace dscc

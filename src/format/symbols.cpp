@@ -2,13 +2,15 @@
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/labels.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -127,3 +129,5 @@ void recheck_symbol_values(Context& ctx, const LabelEntry& label) {
             emit_error(ctx, ERR_SEMANTIC, 268, symbol.name);
     }
 }
+
+}  // namespace dscc

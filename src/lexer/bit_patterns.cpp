@@ -1,8 +1,10 @@
 #include "lexer/bit_patterns.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
+
+namespace dscc {
 
 namespace {
 
@@ -122,3 +124,5 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
         mask &= allowed;
     }
 }
+
+}  // namespace dscc

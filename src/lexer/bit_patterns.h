@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 // Reads one pattern of the given width (32 or more means 32) into mask
 // (1 = the bit is fixed) and value (0 wherever the mask is 0).
@@ -25,3 +27,5 @@ bool read_repeat(Context& ctx, char resync, char& repeated, int32_t& count);
 
 // Appends one bit: 0 or 1 fixed, 2 for a bit that does not matter.
 void shift_in_bit(uint32_t& mask, uint32_t& value, int bit);
+
+}  // namespace dscc

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dscc {
+
 constexpr uint32_t HASH_START = 2166136261u;
 constexpr uint32_t HASH_PRIME = 16777619u;
 
@@ -30,3 +32,5 @@ T find_in_buckets(const T (&bucket)[N], uint32_t hash, Match match) {
         if (match(bucket[b])) return bucket[b];
     return 0;
 }
+
+}  // namespace dscc

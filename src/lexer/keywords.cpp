@@ -1,5 +1,7 @@
 #include "lexer/keywords.h"
 
+namespace dscc {
+
 const KeywordEntry section_keywords[] = {
     {"START", LINE_START_HEADER},
     {"FORMAT", LINE_FORMAT_HEADER},
@@ -34,3 +36,5 @@ int find_name_index(const char* name, const KeywordEntry* table, int count) {
         if (texts_equal(name, table[i].name, false)) return i;
     return -1;
 }
+
+}  // namespace dscc

@@ -1,7 +1,9 @@
 // Keyword tables and their lookups.
 #pragma once
 
-#include "lexer/lexer_tables.h"
+#include "lexer/lexer_state.h"
+
+namespace dscc {
 
 extern const KeywordEntry section_keywords[];
 extern const int section_keyword_count;
@@ -20,3 +22,5 @@ inline bool texts_equal(const char* a, const char* b, bool fold) {
 const KeywordEntry* find_keyword(const char* name, const KeywordEntry* table, int count, bool fold);
 const KeywordEntry* find_keyword_by_code(int code, const KeywordEntry* table, int count);
 int find_name_index(const char* name, const KeywordEntry* table, int count);
+
+}  // namespace dscc

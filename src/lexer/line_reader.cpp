@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/text_index.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -235,3 +237,5 @@ int next_line_code(Context& ctx) {
         if (!at_line_end(ctx)) return LINE_TEXT;
     }
 }
+
+}  // namespace dscc

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 // The character at the read position; 0 at the end of the line.
 inline char current_char(const Context& ctx) { return ctx.lex.line_buffer[ctx.lex.cursor]; }
@@ -38,3 +40,5 @@ void skip_blanks_continued(Context& ctx, bool require_more);
 // opens no comment: where an operator may follow, it is the division.
 void skip_blanks_to_operator(Context& ctx);
 void skip_blanks_across_lines(Context& ctx);
+
+}  // namespace dscc

@@ -1,10 +1,12 @@
 #include "lexer/lists.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
+
+namespace dscc {
 
 namespace {
 
@@ -117,3 +119,5 @@ int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry
     if (!expect_char(ctx, '}')) emit_error_fmt(ctx, ERR_SEMANTIC, 174, max);
     return result();
 }
+
+}  // namespace dscc

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 // A channel number 0..95; out-of-range values are reported and clamped.
 uint16_t read_channel(Context& ctx);
@@ -21,3 +23,5 @@ int read_list_item(Context& ctx, const KeywordEntry* table, int count);
 // '{' keywords '}': the count of codes stored, 0 for a list of only "none",
 // -1 when "none" was mixed with other items.
 int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry* table, int count);
+
+}  // namespace dscc

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
+
+namespace dscc {
 
 const KeywordEntry none_keyword[] = {
     {"none", 1},
@@ -326,3 +328,5 @@ void skip_to_char(Context& ctx, char ch) {
         }
     }
 }
+
+}  // namespace dscc

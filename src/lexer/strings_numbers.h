@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 // Characters allowed in the names of clocks, labels and label symbols.
 inline constexpr char NAME_CHARSET[] =
@@ -55,3 +57,5 @@ bool expect_char(Context& ctx, char ch);
 // Moves to the next ch on the line (or ';' for '}', ',' for ')') without
 // consuming it; stays put when there is none.
 void skip_to_char(Context& ctx, char ch);
+
+}  // namespace dscc

@@ -1,5 +1,7 @@
 #include "lexer/text_index.h"
 
+namespace dscc {
+
 uint32_t text_hash(const char* text) {
     uint32_t hash = HASH_START;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) hash = hash_step(hash, *p);
@@ -37,3 +39,5 @@ const KeywordEntry* find_table_name(const Context& ctx, const char* name) {
                       [&decl](int entry) { return decl.table_names[entry].name; });
     return i < 0 ? nullptr : &decl.table_names[i];
 }
+
+}  // namespace dscc

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
 #include "lexer/hashing.h"
 #include "lexer/keywords.h"
+
+namespace dscc {
 
 uint32_t text_hash(const char* text);
 
@@ -39,3 +41,5 @@ int find_text(const Context& ctx, const TextIndex& index, const char* text, int 
 const KeywordEntry* find_table_name(const Context& ctx, const char* name);
 // The name of the declared table with code, or none.
 const char* table_name(const Context& ctx, int code, const char* none = "");
+
+}  // namespace dscc

@@ -1,7 +1,9 @@
 #include "lexer/text_pool.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/line_reader.h"
+
+namespace dscc {
 
 int read_identifier(Context& ctx, char* out, int capacity) {
     if (!is_ascii_letter(current_char(ctx))) {
@@ -42,3 +44,5 @@ const char* read_name(Context& ctx, bool commit) {
     }
     return name;
 }
+
+}  // namespace dscc

@@ -1,7 +1,9 @@
 // Identifiers and the text pool that holds every name and string of a run.
 #pragma once
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 // Copies an identifier from the read position into out (at most
 // capacity - 1 characters are kept; the rest is still consumed).
@@ -19,3 +21,5 @@ inline void give_back_name(Context& ctx, const char* name) {
 // Reports the full pool and moves the fill level back to its last 64 bytes;
 // the run has failed, so what is read from then on only keeps it going.
 void report_text_pool_full(Context& ctx);
+
+}  // namespace dscc

@@ -4,6 +4,8 @@
 #include "output/image.h"
 #include "output/output_file.h"
 
+namespace dscc {
+
 namespace {
 
 void put_name(Context& ctx, const char* name) {
@@ -156,3 +158,5 @@ void write_clock_sequences(Context& ctx) {
         for (uint16_t c : s.clocks) put_word(ctx, c);
     }
 }
+
+}  // namespace dscc

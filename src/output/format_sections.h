@@ -1,7 +1,9 @@
 // The image sections of the acquisition format.
 #pragma once
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 constexpr int FORMAT_RECORD_SIZE = 5560;
 
@@ -12,3 +14,5 @@ void write_label_directory(Context& ctx);
 void write_parts_block(Context& ctx);
 void write_tab_positions(Context& ctx);
 void write_clock_sequences(Context& ctx);
+
+}  // namespace dscc

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "output/format_sections.h"
 #include "output/output_file.h"
 #include "output/table_sections.h"
+
+namespace dscc {
 
 uint16_t current_offset(const Context& ctx) { return static_cast<uint16_t>(ctx.output.image_offset); }
 
@@ -108,3 +110,5 @@ void write_image(Context& ctx) {
     put_word(ctx, 0);
     put_word(ctx, out.command_chains_offset);
 }
+
+}  // namespace dscc

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "output/image.h"
 #include "output/template_lookup.h"
+
+namespace dscc {
 
 namespace {
 
@@ -173,3 +175,5 @@ void align_even(Context& ctx) {
 long tell(Context& ctx) { return static_cast<long>(ctx.output.position); }
 
 void seek(Context& ctx, long offset) { ctx.output.position = offset > 0 ? static_cast<size_t>(offset) : 0; }
+
+}  // namespace dscc

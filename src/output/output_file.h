@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 constexpr int TEMPLATE_BLOCK = 4096;
 constexpr int LOGO_FIELD_OFFSET = 39;  // from logo_base
@@ -59,3 +61,5 @@ inline void put_text(Context& ctx, const char* text) {
 void align_even(Context& ctx);
 long tell(Context& ctx);
 void seek(Context& ctx, long offset);
+
+}  // namespace dscc

@@ -1,11 +1,13 @@
 #include "output/table_sections.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/text_index.h"
 #include "output/image.h"
 #include "output/output_file.h"
 #include "tables/conditions.h"
 #include "tables/table_parser.h"
+
+namespace dscc {
 
 namespace {
 
@@ -227,3 +229,5 @@ void write_value_table(Context& ctx) {
     put_word(ctx, 0);
     put_word(ctx, 0);
 }
+
+}  // namespace dscc

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace dscc {
+
 namespace {
 
 std::string as_directory(std::string dir) {
@@ -39,3 +41,5 @@ std::vector<std::string> template_places(const std::string& program_path, const 
     }
     return places;
 }
+
+}  // namespace dscc

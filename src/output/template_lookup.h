@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace dscc {
+
 // The directories to try, each ending in its separator (an empty one is the
 // current directory), without repeats. `template_env` is the value of
 // DSCC_TEMPLATES (empty when unset); `executable` is the running
@@ -16,3 +18,5 @@ std::vector<std::string> template_places(const std::string& program_path, const 
 // The directory part of a path: up to and including its last slash,
 // backslash or colon; empty when it has none.
 std::string directory_part(const std::string& path);
+
+}  // namespace dscc

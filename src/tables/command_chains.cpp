@@ -5,7 +5,7 @@
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
@@ -14,6 +14,8 @@
 #include "tables/command_keywords.h"
 #include "tables/conditions.h"
 #include "tables/entries.h"
+
+namespace dscc {
 
 namespace {
 
@@ -379,3 +381,5 @@ void compile_call_operand(Context& ctx) {
     add_command(ctx, type);
     add_command(ctx, static_cast<uint16_t>(value));
 }
+
+}  // namespace dscc

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 void compile_command_chain(Context& ctx);
 void add_command(Context& ctx, uint16_t word);
@@ -15,3 +17,5 @@ void check_print_formats(Context& ctx, char* text);
 bool resolve_symbol_format(Context& ctx, char* position);
 void compile_global_commands(Context& ctx);
 void compile_call_operand(Context& ctx);
+
+}  // namespace dscc

@@ -1,6 +1,8 @@
 #include "tables/command_keywords.h"
 
-#include "tables/table_tables.h"
+#include "tables/table_state.h"
+
+namespace dscc {
 
 const KeywordEntry command_keywords[] = {
     {"NEXT", 61},     {"PREV", 60},     {"ERROR", 59}, {"UNPUT", 58}, {"PREVPART", 55},
@@ -15,3 +17,5 @@ const KeywordEntry tell_keywords[] = {
     {"TELLPART", TELLPART_CODE},
 };
 const int tell_keyword_count = 2;
+
+}  // namespace dscc

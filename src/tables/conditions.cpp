@@ -3,13 +3,15 @@
 #include <cstring>
 
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
 #include "tables/entries.h"
 #include "tables/patterns.h"
+
+namespace dscc {
 
 namespace {
 
@@ -238,3 +240,5 @@ void file_item_string(const Context& ctx, ItemStringIndex& index, int start, int
     index.hash[slot] = hash;
     file_in_buckets(index.bucket, hash, static_cast<uint16_t>(slot));
 }
+
+}  // namespace dscc

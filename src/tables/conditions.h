@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 // Length of an item by the high nibble of its first byte; 0 for none.
 int item_length(uint8_t first_byte);
@@ -22,3 +24,5 @@ int find_equal_item_string(const Context& ctx, int new_start, const int* table, 
 // Records in index that slot now holds the item string at start; reused says
 // the slot held another string before.
 void file_item_string(const Context& ctx, ItemStringIndex& index, int start, int slot, bool reused);
+
+}  // namespace dscc

@@ -1,13 +1,15 @@
 #include "tables/entries.h"
 
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
 #include "tables/conditions.h"
+
+namespace dscc {
 
 namespace {
 
@@ -253,3 +255,5 @@ void compile_operation(Context& ctx) {
     put_value_bytes(ctx, second.value, type - 4, second.code);
     skip_blanks_continued(ctx, false);
 }
+
+}  // namespace dscc

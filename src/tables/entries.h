@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
-#include "declarations/declaration_tables.h"
+#include "base/context.h"
+#include "declarations/declaration_state.h"
+
+namespace dscc {
 
 // A full table is reported on its first overflow only: error number, once
 // reported is set.
@@ -41,3 +43,5 @@ inline uint16_t& current_local_expression(Context& ctx) {
 inline bool table_is_lookup_kind(const Context& ctx) {
     return (ctx.lex.current_table_code & TABLE_KIND_MASK) == LOOKUP_TABLE_BASE;
 }
+
+}  // namespace dscc

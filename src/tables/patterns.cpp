@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "format/labels.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/line_reader.h"
@@ -12,6 +12,8 @@
 #include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/entries.h"
+
+namespace dscc {
 
 namespace {
 
@@ -475,3 +477,5 @@ void build_pattern_condition(Context& ctx, bool named) {
     else
         t.start_pattern = static_cast<uint16_t>(number);
 }
+
+}  // namespace dscc

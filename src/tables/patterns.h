@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 void reset_bit_positions(Context& ctx);
 // To be called where table lines begin after other sections: the rows
@@ -20,3 +22,5 @@ void build_pattern_condition(Context& ctx, bool named);
 int add_pattern_record(Context& ctx, int operand, uint32_t mask, uint32_t value);
 void add_pattern_word(Context& ctx, uint16_t word);
 int find_equal_pattern_sequence(const Context& ctx, int start, int length);
+
+}  // namespace dscc

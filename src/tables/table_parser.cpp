@@ -4,7 +4,7 @@
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
@@ -16,6 +16,8 @@
 #include "tables/conditions.h"
 #include "tables/entries.h"
 #include "tables/patterns.h"
+
+namespace dscc {
 
 namespace {
 
@@ -259,3 +261,5 @@ void check_duplicate_conditions(Context& ctx, int first, int end, int table_numb
         }
     }
 }
+
+}  // namespace dscc

@@ -9,6 +9,8 @@
 #include "lexer/lexer_fixture.h"
 #include "test_support.h"
 
+using namespace dscc;
+
 namespace {
 
 // Declaration lines "KIND: p0, p1, ..." with ten names a line.

@@ -6,6 +6,8 @@
 
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 // Runs the DEF section parser over text; the section ends at the input's end.

@@ -15,6 +15,8 @@
 #include "tables/command_keywords.h"
 #include "test_support.h"
 
+using namespace dscc;
+
 using namespace test_support;
 
 namespace {

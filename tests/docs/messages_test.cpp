@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "driver/message_scan.h"
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "test_support.h"
+
+using namespace dscc;
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <sstream>
 #include <string>
 
-#include "driver/context.h"
-#include "driver/diagnostics.h"
+#include "base/context.h"
+#include "base/diagnostics.h"
+
+using namespace dscc;
 
 namespace {
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "declarations/declaration_tables.h"
-#include "driver/messages.h"
+#include "declarations/declaration_state.h"
+#include "base/messages.h"
 #include "driver/message_scan.h"
-#include "format/format_tables.h"
-#include "lexer/lexer_tables.h"
-#include "tables/table_tables.h"
+#include "format/format_state.h"
+#include "lexer/lexer_state.h"
+#include "tables/table_state.h"
 #include "test_support.h"
+
+using namespace dscc;
 
 namespace {
 

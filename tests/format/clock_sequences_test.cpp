@@ -8,6 +8,8 @@
 #include "lexer/lexer_fixture.h"
 #include "lexer/strings_numbers.h"
 
+using namespace dscc;
+
 namespace {
 
 using Record = std::array<uint16_t, 6>;  // sequence number and the five clock words

@@ -8,6 +8,8 @@
 
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 const std::string missing_eq = "missing '=' ";

@@ -10,6 +10,8 @@
 #include "declarations/table_declarations.h"
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 // The end checks of a section that had no CLOCK, LABEL or CLOCKSEQ entry.

@@ -9,6 +9,8 @@
 #include "declarations/table_declarations.h"
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 const std::string missing_eq = "missing '=' ";

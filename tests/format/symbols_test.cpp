@@ -8,6 +8,8 @@
 #include "format/labels.h"
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 // A context with one clock and a label in use at the given slot, for direct

@@ -7,6 +7,8 @@
 
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 constexpr uint32_t untouched = 0xDEADBEEF;

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/context.h"
+#include "base/context.h"
 #include "lexer/line_reader.h"
+
+using namespace dscc;
 
 // One context with its console captured. Table-driven tests make one per
 // case, so that each case's first report is the first of its run.

@@ -3,10 +3,12 @@
 #include <sstream>
 #include <string>
 
-#include "driver/context.h"
+#include "base/context.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/text_pool.h"
+
+using namespace dscc;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 const std::string missing_comma = "missing ',' ";

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/lexer_fixture.h"
+
+using namespace dscc;
 
 namespace {
 

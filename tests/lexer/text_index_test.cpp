@@ -6,8 +6,10 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/context.h"
+#include "base/context.h"
 #include "lexer/text_index.h"
+
+using namespace dscc;
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+using namespace dscc;
 
 class ImageBench {
 public:

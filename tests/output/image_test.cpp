@@ -8,6 +8,8 @@
 #include "output/format_sections.h"
 #include "test_support.h"
 
+using namespace dscc;
+
 using namespace test_support;
 
 namespace {

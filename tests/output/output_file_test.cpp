@@ -7,6 +7,8 @@
 #include "output/output_file.h"
 #include "test_support.h"
 
+using namespace dscc;
+
 using namespace test_support;
 
 namespace {

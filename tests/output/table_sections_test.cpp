@@ -6,6 +6,8 @@
 
 #include "image_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

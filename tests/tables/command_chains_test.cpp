@@ -8,6 +8,8 @@
 
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 using Words = std::vector<uint16_t>;

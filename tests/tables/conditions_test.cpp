@@ -11,6 +11,8 @@
 #include "lexer/lexer_fixture.h"
 #include "tables/patterns.h"
 
+using namespace dscc;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -8,6 +8,8 @@
 
 #include "lexer/lexer_fixture.h"
 
+using namespace dscc;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -11,6 +11,8 @@
 #include "lexer/lexer_fixture.h"
 #include "lexer/line_reader.h"
 
+using namespace dscc;
+
 namespace {
 
 constexpr int ADDR = 0;    // label of channels 7..0

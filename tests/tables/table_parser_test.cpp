@@ -9,6 +9,8 @@
 #include "lexer/lexer_fixture.h"
 #include "tables/patterns.h"
 
+using namespace dscc;
+
 namespace {
 
 constexpr int16_t LOOKUP = 0xC0;  // also the START table

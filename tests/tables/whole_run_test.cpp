@@ -7,6 +7,8 @@
 #include "output/image_fixture.h"
 #include "test_support.h"
 
+using namespace dscc;
+
 using namespace test_support;
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+namespace dscc {
+
 struct KeywordEntry {
     const char* name;
     int16_t code;
@@ -76,3 +78,5 @@ struct LexerState {
 
     InputSource input;
 };
+
+}  // namespace dscc

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lexer/lexer_tables.h"
+#include "lexer/lexer_state.h"
+
+namespace dscc {
 
 constexpr int MAX_THRESHOLDS = 12;
 constexpr int MAX_CLOCKS = 4;
@@ -168,3 +170,5 @@ struct FormatState {
     bool symbol_count_reported = false;
     bool symbol_names_reported = false;
 };
+
+}  // namespace dscc

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "lexer/lexer_tables.h"
+#include "lexer/lexer_state.h"
+
+namespace dscc {
 
 constexpr int MAX_GLOBAL_VARIABLES = 32;
 constexpr int MAX_CONSTANTS = 129;
@@ -51,3 +53,5 @@ struct DeclarationState {
     int label_identifier_count = 0;
     TextIndex label_identifier_index;
 };
+
+}  // namespace dscc

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "lexer/hashing.h"
-#include "lexer/lexer_tables.h"
+#include "lexer/lexer_state.h"
+
+namespace dscc {
 
 // Entries.
 constexpr int LOOKUP_ENTRY_SLOTS = 1025;  // slots 1..1023 and the spare slot 1024
@@ -206,3 +208,5 @@ struct TableState {
     bool value_limit_reported = false;           // 36
     bool index_limit_reported = false;           // 37
 };
+
+}  // namespace dscc

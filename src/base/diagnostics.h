@@ -1,5 +1,5 @@
 // Error and warning reports with the file name, line and message number.
-// The words of each number come from the message table (driver/messages.h);
+// The words of each number come from the message table (base/messages.h);
 // the caller gives the kind, the number and what varies: an item, or the
 // values for the conversions in the words.
 #pragma once
@@ -7,7 +7,9 @@
 #include <string>
 #include <type_traits>
 
-#include "driver/context.h"
+#include "base/context.h"
+
+namespace dscc {
 
 extern const char* const empty_text;
 
@@ -65,3 +67,5 @@ std::string warning_text(int number, Values... values) {
     static constexpr char signature[] = {diagnostics_detail::conversion_of<Values>()..., '\0'};
     return diagnostics_detail::warning_values_text(number, signature, values...);
 }
+
+}  // namespace dscc

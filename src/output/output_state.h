@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "declarations/declaration_tables.h"
-#include "format/format_tables.h"
-#include "tables/table_tables.h"
+#include "declarations/declaration_state.h"
+#include "format/format_state.h"
+#include "tables/table_state.h"
+
+namespace dscc {
 
 constexpr uint32_t TABLE_SPACE = 32768;
 constexpr uint32_t TABLE_SPACE_START = 5668;  // behind the header and the format record
@@ -52,3 +54,5 @@ struct OutputState {
     bool lookup_defined[MAX_TABLES_PER_KIND] = {};
     uint16_t index_body_offsets[MAX_TABLES_PER_KIND] = {};
 };
+
+}  // namespace dscc

@@ -4,12 +4,15 @@
 
 #include <ostream>
 
-#include "declarations/declaration_tables.h"
-#include "driver/driver_tables.h"
-#include "format/format_tables.h"
-#include "lexer/lexer_tables.h"
-#include "output/output_tables.h"
-#include "tables/table_tables.h"
+#include "base/diagnostics_state.h"
+#include "declarations/declaration_state.h"
+#include "driver/driver_state.h"
+#include "format/format_state.h"
+#include "lexer/lexer_state.h"
+#include "output/output_state.h"
+#include "tables/table_state.h"
+
+namespace dscc {
 
 // Thrown where the run must end at once; the entry point catches it and
 // returns its exit code.
@@ -37,3 +40,5 @@ struct Context {
 };
 
 [[noreturn]] inline void end_run(int exit_code) { throw RunStopped{exit_code}; }
+
+}  // namespace dscc

@@ -1,7 +1,9 @@
-#include "driver/messages.h"
+#include "base/messages.h"
 
 #include <algorithm>
 #include <iterator>
+
+namespace dscc {
 
 const char* const unknown_message_text = "internal error: no words for this message number";
 const char* const mismatched_values_text = "internal error: the values do not fit the words of this message";
@@ -302,3 +304,5 @@ std::span<const MessageText> warning_messages() { return warning_table; }
 
 const char* find_error_words(int number) { return find_words(error_table, number); }
 const char* find_warning_words(int number) { return find_words(warning_table, number); }
+
+}  // namespace dscc

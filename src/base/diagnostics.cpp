@@ -1,11 +1,13 @@
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "driver/messages.h"
+#include "base/messages.h"
+
+namespace dscc {
 
 const char* const empty_text = "";
 
@@ -121,3 +123,5 @@ std::string warning_values_text(int number, const char* signature, ...) {
 }
 
 }  // namespace diagnostics_detail
+
+}  // namespace dscc

@@ -5,6 +5,8 @@
 
 #include <span>
 
+namespace dscc {
+
 struct MessageText {
     int number;
     // Printed after the kind's prefix, as a printf format: a conversion
@@ -24,3 +26,5 @@ const char* find_warning_words(int number);
 // words whose conversions do not fit the values given with them.
 extern const char* const unknown_message_text;
 extern const char* const mismatched_values_text;
+
+}  // namespace dscc
