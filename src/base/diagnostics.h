@@ -1,71 +1,62 @@
 // Error and warning reports with the file name, line and message number.
-// The words of each number come from the message table (base/messages.h);
-// the caller gives the kind, the number and what varies: an item, or the
-// values for the conversions in the words.
+// A message is named (base/messages.h); the caller gives what varies: an
+// item, or the values for the conversions in the words, whose types the
+// message fixes when the code is compiled.
 #pragma once
 
 #include <string>
 #include <type_traits>
 
 #include "base/context.h"
+#include "base/messages.h"
 
 namespace dscc {
 
 extern const char* const empty_text;
 
-// The words, then the item after a blank (no blank when the item is empty).
-void emit_error(Context& ctx, int kind, int number, const char* item);
-
 namespace diagnostics_detail {
 
-template <typename T>
-inline constexpr bool unsupported_value = false;
-
-// The conversion that prints a value of type T: 's' a text, 'd' an int
-// (smaller types are promoted to it), 'u' an unsigned int, 'l' a long.
-template <typename T>
-constexpr char conversion_of() {
-    using V = std::remove_cv_t<T>;
-    if constexpr (std::is_same_v<V, const char*> || std::is_same_v<V, char*>)
-        return 's';
-    else if constexpr (std::is_same_v<V, long>)
-        return 'l';
-    else if constexpr (std::is_same_v<V, unsigned>)
-        return 'u';
-    else if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && sizeof(V) < sizeof(int))
-        return 'd';
-    else if constexpr (std::is_same_v<V, int>)
-        return 'd';
-    else
-        static_assert(unsupported_value<T>, "message values are texts, int, unsigned or long");
-}
-
-// The words are checked against signature, one conversion letter per value,
-// before they are filled in; words that do not fit print a fixed text.
-void emit_error_values(Context& ctx, int kind, int number, const char* signature, ...);
-void emit_warning_values(Context& ctx, int number, const char* signature, ...);
-std::string warning_values_text(int number, const char* signature, ...);
+// The words filled with the values, through printf: the values are of the
+// types the message names, so they always fit its conversions.
+std::string fill_words(const char* words, ...);
+void print_report(Context& ctx, MessageId id, const std::string& words, const char* item);
 
 }  // namespace diagnostics_detail
 
-// The words are the format; the values fill its conversions.
+// The words, then the item after a blank (none when the item is empty).
+inline void report(Context& ctx, const Message<Item>& message, Item item) {
+    const MessageEntry& entry = entry_of(message.id);
+    diagnostics_detail::print_report(ctx, message.id, diagnostics_detail::fill_words(entry.words), item.text);
+}
+inline void report(Context& ctx, const Message<Item>& message) { report(ctx, message, Item(empty_text)); }
+
+// The words, filled with the values.
 template <typename... Values>
-void emit_error_fmt(Context& ctx, int kind, int number, Values... values) {
-    static constexpr char signature[] = {diagnostics_detail::conversion_of<Values>()..., '\0'};
-    diagnostics_detail::emit_error_values(ctx, kind, number, signature, values...);
+void report(Context& ctx, const Message<Values...>& message, std::type_identity_t<Values>... values) {
+    const MessageEntry& entry = entry_of(message.id);
+    diagnostics_detail::print_report(ctx, message.id, diagnostics_detail::fill_words(entry.words, values...),
+                                     empty_text);
 }
 
-template <typename... Values>
-void emit_warning(Context& ctx, int number, Values... values) {
-    static constexpr char signature[] = {diagnostics_detail::conversion_of<Values>()..., '\0'};
-    diagnostics_detail::emit_warning_values(ctx, number, signature, values...);
+// Reports a message the first time only; true when it reported.
+template <typename... Values, typename... Given>
+bool report_once(Context& ctx, const Message<Values...>& message, Given&&... values) {
+    if (ctx.diag.reported.test(static_cast<size_t>(message.id))) return false;
+    ctx.diag.reported.set(static_cast<size_t>(message.id));
+    report(ctx, message, static_cast<Given&&>(values)...);
+    return true;
 }
 
-// A warning's words filled in, for a warning printed in a form of its own.
+// Whether report_once has reported the message in this run.
 template <typename... Values>
-std::string warning_text(int number, Values... values) {
-    static constexpr char signature[] = {diagnostics_detail::conversion_of<Values>()..., '\0'};
-    return diagnostics_detail::warning_values_text(number, signature, values...);
+bool was_reported(const Context& ctx, const Message<Values...>& message) {
+    return ctx.diag.reported.test(static_cast<size_t>(message.id));
+}
+
+// A message's words filled in, for a message printed in a form of its own.
+template <typename... Values>
+std::string message_text(const Message<Values...>& message, std::type_identity_t<Values>... values) {
+    return diagnostics_detail::fill_words(entry_of(message.id).words, values...);
 }
 
 }  // namespace dscc

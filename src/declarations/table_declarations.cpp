@@ -24,27 +24,27 @@ bool is_reserved_table_name(const char* name) {
 void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int& value_names) {
     DeclarationState& decl = ctx.decl;
     if (find_table_name(ctx, name)) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 61, name);
+        report(ctx, msg::table_declared_twice, name);
         give_back_name(ctx, name);
         return;
     }
     if (is_reserved_table_name(name)) {
-        emit_error(ctx, ERR_SEMANTIC, 62, name);
+        report(ctx, msg::reserved_table_name, name);
         give_back_name(ctx, name);
         return;
     }
     if (kind == VALUE_TABLE_CODE && ++value_names > 1)
-        emit_error(ctx, ERR_SEMANTIC, 58, empty_text);
+        report(ctx, msg::value_table_declared_twice);
     if (kind == INDEX_TABLE_BASE && decl.index_table_count >= MAX_TABLES_PER_KIND) {
-        emit_error(ctx, ERR_SEMANTIC, 27, empty_text);
+        report(ctx, msg::too_many_index_tables);
         end_run(1);
     }
     if (kind == LOOKUP_TABLE_BASE && decl.lookup_table_count >= MAX_TABLES_PER_KIND) {
-        emit_error(ctx, ERR_SEMANTIC, 64, empty_text);
+        report(ctx, msg::too_many_lookup_tables);
         end_run(1);
     }
     if (decl.table_name_count >= MAX_TABLE_NAMES) {
-        emit_error(ctx, ERR_SEMANTIC, 63, empty_text);
+        report(ctx, msg::too_many_table_names);
         decl.table_name_count = MAX_TABLE_NAMES - 1;  // the new entry replaces the last
     }
     file_text(decl.table_name_index, name, decl.table_name_count);
@@ -66,7 +66,7 @@ void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) 
                                                                     : VALUE_TABLE_CODE);
     if (kind == VALUE_TABLE_CODE) {
         if (value_table_seen) {
-            emit_error(ctx, ERR_SEMANTIC, 58, empty_text);
+            report(ctx, msg::value_table_declared_twice);
             return;
         }
         value_table_seen = true;
@@ -77,7 +77,7 @@ void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) 
     if (current_char(ctx) == ':') {
         step_over(ctx);
     } else {
-        emit_error(ctx, ERR_SYNTAX, 60, empty_text);
+        report(ctx, msg::missing_colon_in_table_declaration);
         step_over(ctx);
         while (!at_line_end(ctx) && !is_ascii_space(current_char(ctx))) step_over(ctx);
     }
@@ -107,14 +107,14 @@ bool parse_label_line(Context& ctx) {
         head = decl.label_identifier_count - 1;
     }
     skip_blanks(ctx);
-    if (current_char(ctx) != ':') emit_error(ctx, ERR_SYNTAX, 66, empty_text);
+    if (current_char(ctx) != ':') report(ctx, msg::missing_colon_after_label_identifier);
     step_over(ctx);
     for (;;) {
         skip_blanks(ctx);
         const char* alias = read_name(ctx, true);
         if (*alias == '\0') return true;
         if (is_label_identifier(ctx, alias)) {
-            emit_error_fmt(ctx, ERR_SEMANTIC, 67, alias);
+            report(ctx, msg::label_identifier_declared_twice, alias);
             give_back_name(ctx, alias);
         } else if (!add_label_identifier(ctx, alias, decl.label_identifiers[head].label_slot, head)) {
             give_back_name(ctx, alias);
@@ -168,7 +168,7 @@ bool is_label_identifier(const Context& ctx, const char* name) { return find_lab
 bool add_label_identifier(Context& ctx, const char* name, int label_slot, int group) {
     DeclarationState& decl = ctx.decl;
     if (decl.label_identifier_count >= MAX_LABEL_IDENTIFIERS) {
-        emit_error(ctx, ERR_SEMANTIC, 65, empty_text);
+        report(ctx, msg::too_many_label_identifiers);
         return false;
     }
     file_text(decl.label_identifier_index, name, decl.label_identifier_count);
@@ -181,7 +181,7 @@ void check_label_definitions(Context& ctx) {
     for (int i = 0; i < ctx.decl.label_identifier_count; ++i) {
         const LabelIdentifier& id = ctx.decl.label_identifiers[i];
         if (id.group == i && id.label_slot == -1)
-            emit_error(ctx, ERR_SEMANTIC, 13, id.name);
+            report(ctx, msg::missing_label_definition, id.name);
     }
 }
 

@@ -33,9 +33,9 @@ bool is_reserved_word(const char* name) {
 // word are reported; the caller still declares them.
 void check_name_clash(Context& ctx, const char* name) {
     if (is_label_identifier(ctx, name) || is_clock_sequence_name(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 273, name);
+        report(ctx, msg::variable_name_already_in_use, name);
     else if (is_reserved_word(name))
-        emit_error(ctx, ERR_SEMANTIC, 256, name);
+        report(ctx, msg::reserved_variable_name, name);
 }
 
 void parse_define(Context& ctx) {
@@ -44,7 +44,7 @@ void parse_define(Context& ctx) {
     skip_blanks(ctx);
     const char* word = read_name(ctx, false);
     if (!texts_equal(word, "define", false) && !texts_equal(word, "DEFINE", false)) {
-        emit_error(ctx, ERR_SYNTAX, 68, empty_text);
+        report(ctx, msg::missing_define_keyword);
         return;
     }
     skip_blanks(ctx);
@@ -52,16 +52,16 @@ void parse_define(Context& ctx) {
     // After a missing name (error 99) there is nothing to declare.
     if (*name == '\0') return;
     if (is_declared_name(ctx, name)) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 69, name);
+        report(ctx, msg::constant_declared_twice, name);
         give_back_name(ctx, name);
         return;
     }
     check_name_clash(ctx, name);
     skip_blanks(ctx);
     int32_t value = read_number(ctx);
-    if (value < -32768 || value > 32767) emit_error(ctx, ERR_SEMANTIC, 70, empty_text);
+    if (value < -32768 || value > 32767) report(ctx, msg::define_or_operand_value_too_big);
     if (decl.constant_count >= MAX_CONSTANTS) {
-        emit_error(ctx, ERR_SEMANTIC, 41, empty_text);
+        report(ctx, msg::too_many_constants);
         return;
     }
     file_text(decl.constant_index, name, decl.constant_count);
@@ -77,12 +77,12 @@ const char* next_identifier(Context& ctx) {
 void declare_variable(Context& ctx, const char* name, int type_class) {
     DeclarationState& decl = ctx.decl;
     if (is_declared_name(ctx, name)) {
-        emit_error_fmt(ctx, ERR_SEMANTIC, 56, name);
+        report(ctx, msg::global_variable_declared_twice, name);
         return;
     }
     check_name_clash(ctx, name);
     if (decl.global_variable_count >= MAX_GLOBAL_VARIABLES) {
-        emit_error(ctx, ERR_SEMANTIC, 32, empty_text);
+        report(ctx, msg::too_many_global_variables);
         return;
     }
     uint16_t code = type_class == STATIC_CHAR_CODE
@@ -95,7 +95,7 @@ void parse_declaration(Context& ctx) {
     const char* word = read_name(ctx, false);
     const KeywordEntry* first = find_type(word);
     if (!first) {
-        emit_error(ctx, ERR_SEMANTIC, 50, word);
+        report(ctx, msg::illegal_variable_type, word);
         return;
     }
     int type_class = first->code;
@@ -103,7 +103,7 @@ void parse_declaration(Context& ctx) {
     if (type_class == UNSIGNED_CODE) {
         if (const KeywordEntry* second = find_type(name)) {
             if (second->code == UNSIGNED_CODE || second->code == LONG_CODE)
-                emit_error(ctx, ERR_SEMANTIC, 55, name);
+                report(ctx, msg::illegal_unsigned_variable_type, name);
             type_class |= second->code;
             give_back_name(ctx, name);
             name = next_identifier(ctx);
@@ -114,12 +114,12 @@ void parse_declaration(Context& ctx) {
     if (type_class == STATIC_CHAR_CODE) {
         if (const KeywordEntry* second = find_type(name)) {
             if (second->code != CHAR_CODE)
-                emit_error(ctx, ERR_SEMANTIC, 55, name);
+                report(ctx, msg::illegal_unsigned_variable_type, name);
             give_back_name(ctx, name);
             name = next_identifier(ctx);
         }
         if (find_static_char(ctx))
-            emit_error(ctx, ERR_SEMANTIC, 243, empty_text);
+            report(ctx, msg::static_char_declared_twice);
     }
     for (;;) {
         // A missing name (error 99) declares nothing.
@@ -131,7 +131,7 @@ void parse_declaration(Context& ctx) {
     // The last name must be followed directly by ';' (only a last line
     // without its newline may end right there). Nothing after the ';' is
     // read, so a second ';' passes without a message.
-    if (current_char(ctx) != ';' && !at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 57, empty_text);
+    if (current_char(ctx) != ';' && !at_line_end(ctx)) report(ctx, msg::missing_semicolon_after_declaration);
 }
 
 }  // namespace

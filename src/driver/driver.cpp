@@ -44,19 +44,19 @@ void read_start_table(Context& ctx, int& code) {
     DriverState& drv = ctx.driver;
     ctx.lex.current_table_code = START_TABLE_CODE;
     check_label_definitions(ctx);
-    if (drv.start_seen) emit_error(ctx, ERR_SEMANTIC, 5, empty_text);
+    if (drv.start_seen) report(ctx, msg::start_table_defined_twice);
     drv.start_seen = true;
     forget_fresh_bit_positions(ctx);
     for (code = next_line_code(ctx); code == LINE_TABLE_LINE; code = next_line_code(ctx)) {
         if (drv.start_line_seen && !drv.chain_error_given) {
-            emit_error(ctx, ERR_SEMANTIC, 271, empty_text);
+            report(ctx, msg::multiple_chains_in_start_table);
             drv.chain_error_given = true;
         }
         drv.start_line_seen = true;
         compile_table_line(ctx, false);
     }
     if (ctx.tables.local_definition_count != 0)
-        emit_error(ctx, ERR_SEMANTIC, 6, empty_text);
+        report(ctx, msg::local_variables_in_start_table);
 }
 
 void read_sections(Context& ctx) {
@@ -71,7 +71,7 @@ void read_sections(Context& ctx) {
         switch (code) {
         case LINE_TABLE_HEADER:
             if (!ctx.driver.start_seen) {
-                emit_error(ctx, ERR_SEMANTIC, 7, empty_text);
+                report(ctx, msg::start_table_not_first);
                 end_run(1);
             }
             code = compile_table_body(ctx);
@@ -90,7 +90,7 @@ void read_sections(Context& ctx) {
             read_start_table(ctx, code);
             break;
         default:
-            emit_error(ctx, ERR_SEMANTIC, 9, ctx.lex.line_buffer + ctx.lex.cursor);
+            report(ctx, msg::unexpected_input_line, ctx.lex.line_buffer + ctx.lex.cursor);
             code = next_line_code(ctx);
             break;
         }
@@ -111,14 +111,14 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     ctx.driver.input_name = derive_input_name(args[1]);
     ctx.driver.output_name = derive_output_name(ctx.driver.input_name);
     if (!open_input(ctx, ctx.driver.input_name)) {
-        emit_error_fmt(ctx, ERR_GENERAL, 1, ctx.driver.input_name.c_str());
+        report(ctx, msg::cannot_find_input_file, ctx.driver.input_name.c_str());
         return 1;
     }
 
     read_sections(ctx);
 
-    if (!ctx.driver.format_seen) emit_error(ctx, ERR_SEMANTIC, 10, empty_text);
-    if (!ctx.driver.start_seen) emit_error(ctx, ERR_SEMANTIC, 8, empty_text);
+    if (!ctx.driver.format_seen) report(ctx, msg::missing_format_section);
+    if (!ctx.driver.start_seen) report(ctx, msg::missing_start_table);
     if (ctx.diag.error_count != 0) return 1;
     write_disassembler_file(ctx, program_path, template_places(program_path, host.template_env, host.executable));
     return ctx.diag.error_count == 0 ? 0 : 1;

@@ -24,13 +24,13 @@ int next_record_position(const FormatState& format) {
 
 void check_sequence_identifier(Context& ctx, const char* identifier) {
     if (is_label_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 177, identifier);
+        report(ctx, msg::clock_sequence_identifier_used_for_label, identifier);
     if (is_clock_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 178, identifier);
+        report(ctx, msg::clock_sequence_identifier_used_for_clock, identifier);
     if (is_declared_name(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 180, identifier);
+        report(ctx, msg::clock_sequence_identifier_already_in_use, identifier);
     if (!is_free_name(identifier))
-        emit_error(ctx, ERR_SEMANTIC, 179, identifier);
+        report(ctx, msg::clock_sequence_identifier_not_allowed, identifier);
 }
 
 }  // namespace
@@ -38,11 +38,11 @@ void check_sequence_identifier(Context& ctx, const char* identifier) {
 void parse_clock_sequence(Context& ctx) {
     FormatState& format = ctx.format;
     if (format.clock_sequence_identifier_count >= MAX_CLOCK_SEQUENCES) {
-        emit_error(ctx, ERR_SEMANTIC, 175, empty_text);
+        report(ctx, msg::too_many_clock_sequences);
         format.clock_sequence_identifier_count = MAX_CLOCK_SEQUENCES - 1;
     }
     if (format.format_record.clock_count == 0)
-        emit_error(ctx, ERR_SEMANTIC, 176, empty_text);
+        report(ctx, msg::clock_sequence_before_clock);
 
     skip_blanks_across_lines(ctx);
     const char* identifier = read_name(ctx, true);
@@ -55,7 +55,7 @@ void parse_clock_sequence(Context& ctx) {
     } else {
         check_sequence_identifier(ctx, identifier);
         if (find_clock_sequence(ctx, identifier) >= 0) {
-            emit_error(ctx, ERR_SEMANTIC, 180, identifier);
+            report(ctx, msg::clock_sequence_identifier_already_in_use, identifier);
         } else {
             format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
                 identifier, static_cast<int16_t>(position)};
@@ -63,7 +63,7 @@ void parse_clock_sequence(Context& ctx) {
     }
 
     if (!expect_char(ctx, '=')) {
-        emit_error(ctx, ERR_SYNTAX, 181, empty_text);
+        report(ctx, msg::missing_equals_after_clock_sequence);
         return;
     }
 
@@ -74,7 +74,7 @@ void parse_clock_sequence(Context& ctx) {
     int16_t codes[MAX_CLOCKS];
     int count = read_clock_identifier_list(ctx, codes, MAX_CLOCKS);
     if (count == 0)
-        emit_error(ctx, ERR_SEMANTIC, 182, identifier);
+        report(ctx, msg::missing_clocks_in_clock_sequence, identifier);
     for (int i = 0; i < count; ++i) {
         int code = codes[i];
         if (code < 1 || code > MAX_CLOCKS) continue;  // the list holds clock codes only

@@ -53,12 +53,16 @@ constexpr uint8_t CLOCK_START_FLAGS =
 constexpr uint8_t QUALIFIER_START_FLAGS = 0x03;
 constexpr uint8_t QUALIFIER_REQUIRED = 0x02;
 
-// The error for an attribute given a second time, per attribute code; 0
+// The error for an attribute given a second time, per attribute code; none
 // where no attribute has the code and for the qualifier, which may be given
 // any number of times.
-const int repeat_errors[ATTR_CODES] = {
-    134, 135, 136, 137, 138,  // name, polarity, timing, required, display
-    140, 0,   139, 0,   143,  // channel, -, edge, qualifier, mergeclock
+const Message<const char*>* const repeat_errors[ATTR_CODES] = {
+    &msg::clock_name_declared_twice,    &msg::clock_polarity_declared_twice,
+    &msg::clock_timing_declared_twice,  &msg::clock_required_declared_twice,
+    &msg::clock_display_declared_twice, &msg::clock_channel_declared_twice,
+    nullptr,                            &msg::clock_edge_declared_twice,
+    nullptr,  // qualifier
+    &msg::clock_mergeclock_declared_twice,
 };
 
 void set_flags(uint8_t& flags, uint8_t set, uint8_t clear) {
@@ -69,7 +73,7 @@ void set_flags(uint8_t& flags, uint8_t set, uint8_t clear) {
 int take_qualifier_slot(Context& ctx) {
     FormatRecord& record = ctx.format.format_record;
     if (record.qualifier_count >= MAX_QUALIFIERS) {
-        emit_error(ctx, ERR_SEMANTIC, 157, empty_text);
+        report(ctx, msg::too_many_clock_qualifiers);
         record.qualifier_count = MAX_QUALIFIERS - 1;
     }
     return record.qualifier_count;
@@ -78,7 +82,7 @@ int take_qualifier_slot(Context& ctx) {
 // Compares a list's count with the one of the list before it.
 void check_list_count(Context& ctx, int count, int& last_count) {
     if (last_count > 0 && count != last_count)
-        emit_error(ctx, ERR_SEMANTIC, 164, empty_text);
+        report(ctx, msg::conflicting_qualifier_list_lengths);
     last_count = count;
 }
 
@@ -96,27 +100,27 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         skip_blanks_across_lines(ctx);
         if (current_char(ctx) == '}') break;
         if (!first && !expect_char(ctx, ',')) {
-            emit_error(ctx, ERR_SYNTAX, 160, empty_text);
+            report(ctx, msg::missing_comma_between_qualifier_attributes);
             break;
         }
         int attribute = read_list_item(ctx, qualifier_attributes, 4);
         if (attribute < 0) {
-            emit_error(ctx, ERR_SEMANTIC, 161, ctx.lex.last_item_name);
+            report(ctx, msg::illegal_qualifier_attribute, ctx.lex.last_item_name);
             break;
         }
         if (!expect_char(ctx, '=')) {
-            emit_error(ctx, ERR_SYNTAX, 162, empty_text);
+            report(ctx, msg::missing_equals_after_qualifier_attribute);
             break;
         }
         switch (attribute) {
         case QUAL_CHANNELS: {
             if (channel_count != 0)
-                emit_error(ctx, ERR_SEMANTIC, 163, empty_text);
+                report(ctx, msg::qualifier_channels_declared_twice);
             uint16_t channels[CHANNEL_COUNT];
             channel_count = read_channel_list(ctx, channels, CHANNEL_COUNT);
             for (int i = 0; i < channel_count; ++i) {
                 if (clock_on_channel(ctx, channels[i]))
-                    emit_error_fmt(ctx, ERR_SEMANTIC, 142, channels[i]);
+                    report(ctx, msg::qualifier_channel_used_by_clock, channels[i]);
                 slot.channels[i].channel = channels[i];
             }
             check_list_count(ctx, channel_count, last_count);
@@ -124,7 +128,7 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         }
         case QUAL_DELAYS: {
             if (delay_count != 0)
-                emit_error(ctx, ERR_SEMANTIC, 165, empty_text);
+                report(ctx, msg::qualifier_delays_declared_twice);
             int8_t delays[CHANNEL_COUNT];
             delay_count = read_delay_list(ctx, delays, CHANNEL_COUNT);
             for (int i = 0; i < delay_count; ++i) slot.channels[i].delay = delays[i];
@@ -133,7 +137,7 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         }
         case QUAL_LEVELS: {
             if (level_count != 0)
-                emit_error(ctx, ERR_SEMANTIC, 166, empty_text);
+                report(ctx, msg::qualifier_levels_declared_twice);
             int16_t levels[CHANNEL_COUNT];
             level_count = read_identifier_list(ctx, levels, CHANNEL_COUNT, level_words, 2);
             // A rejected list (negative count) stores no levels; the slot then
@@ -144,7 +148,7 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
         }
         case QUAL_REQUIRED: {
             if (required_given)
-                emit_error(ctx, ERR_SEMANTIC, 167, empty_text);
+                report(ctx, msg::qualifier_required_declared_twice);
             required_given = true;
             int word = read_list_item(ctx, yes_no_words, 2);
             if (word == 0) {
@@ -153,17 +157,17 @@ void parse_qualifier_attributes(Context& ctx, QualifierEntry& slot) {
                 set_flags(slot.flags, 0, QUALIFIER_REQUIRED);
                 format.not_required_qualifier_seen = true;
             } else {
-                emit_error(ctx, ERR_SYNTAX, 173, empty_text);
+                report(ctx, msg::illegal_qualifier_required);
             }
             break;
         }
         }
     }
 
-    if (level_count == 0) emit_error(ctx, ERR_SEMANTIC, 168, empty_text);
-    if (channel_count == 0) emit_error(ctx, ERR_SEMANTIC, 169, empty_text);
+    if (level_count == 0) report(ctx, msg::missing_qualifier_levels);
+    if (channel_count == 0) report(ctx, msg::missing_qualifier_channels);
     if (format.not_required_qualifier_seen && (slot.flags & QUALIFIER_REQUIRED))
-        emit_error(ctx, ERR_SEMANTIC, 172, empty_text);
+        report(ctx, msg::required_qualifier_after_not_required);
 
     // The levels decide how many entries count; a rejected levels list
     // leaves the qualifier without channels.
@@ -185,10 +189,10 @@ void read_clock_name(Context& ctx, ClockEntry& clock) {
     if (*text != '\0') {
         step_over(ctx);
         if (clock_name_in_use(ctx, text) || is_label_name(ctx, text))
-            emit_error(ctx, ERR_SEMANTIC, 149, text);
+            report(ctx, msg::clock_name_already_in_use, text);
         copy_trimmed(clock.name, text, NAME_LENGTH);
     }
-    if (*text == '\0' || clock.name[0] == '\0') emit_error(ctx, ERR_SYNTAX, 150, empty_text);
+    if (*text == '\0' || clock.name[0] == '\0') report(ctx, msg::illegal_clock_name);
 }
 
 void read_clock_timing(Context& ctx, ClockEntry& clock) {
@@ -197,7 +201,7 @@ void read_clock_timing(Context& ctx, ClockEntry& clock) {
     case 1: set_flags(clock.flags, CLOCK_TRIGGER, CLOCK_DATA_AND_TRIGGER); break;
     case 2: set_flags(clock.flags, CLOCK_TRIGGER | CLOCK_DATA_AND_TRIGGER, 0); break;
     default:
-        emit_error(ctx, ERR_SEMANTIC, 151, ctx.lex.last_item_name);
+        report(ctx, msg::illegal_clock_timing, ctx.lex.last_item_name);
     }
 }
 
@@ -209,7 +213,7 @@ void read_clock_required(Context& ctx, ClockEntry& clock) {
         ctx.format.not_required_clock_seen = true;
         break;
     default:
-        emit_error(ctx, ERR_SEMANTIC, 152, ctx.lex.last_item_name);
+        report(ctx, msg::illegal_clock_required, ctx.lex.last_item_name);
     }
 }
 
@@ -221,20 +225,20 @@ void read_clock_display(Context& ctx, ClockEntry& clock) {
     case 2: set_flags(clock.flags, CLOCK_NO_STATE_DISPLAY, CLOCK_NO_TIMING_DISPLAY); break;
     case 3: set_flags(clock.flags, 0, both); break;
     default:
-        emit_error(ctx, ERR_SEMANTIC, 153, ctx.lex.last_item_name);
+        report(ctx, msg::illegal_clock_display, ctx.lex.last_item_name);
     }
 }
 
 void read_clock_channel(Context& ctx, ClockEntry& clock) {
     clock.channel = read_channel(ctx);
     if (qualifier_uses_channel(ctx, clock.channel))
-        emit_error_fmt(ctx, ERR_SEMANTIC, 154, clock.channel);
+        report(ctx, msg::clock_channel_used_by_qualifier, clock.channel);
 }
 
 void read_clock_edge(Context& ctx, ClockEntry& clock) {
     int edge = read_list_item(ctx, edge_words, 3);
     if (edge < 0) {
-        emit_error(ctx, ERR_SYNTAX, 155, ctx.lex.last_item_name);
+        report(ctx, msg::illegal_clock_edge, ctx.lex.last_item_name);
         edge = 1;
     }
     clock.edge = static_cast<uint16_t>(edge);
@@ -243,7 +247,7 @@ void read_clock_edge(Context& ctx, ClockEntry& clock) {
 void read_clock_qualifier(Context& ctx, ClockEntry& clock) {
     parse_clock_qualifier(ctx, clock);
     if (clock.channel != CHANNEL_NOT_GIVEN && qualifier_uses_channel(ctx, clock.channel))
-        emit_error_fmt(ctx, ERR_SEMANTIC, 142, clock.channel);
+        report(ctx, msg::qualifier_channel_used_by_clock, clock.channel);
 }
 
 void read_merge_clock(Context& ctx, ClockEntry& clock) {
@@ -253,7 +257,7 @@ void read_merge_clock(Context& ctx, ClockEntry& clock) {
     int position = find_name_index(word, format.clock_identifiers, format.clock_identifier_count);
     clock.merge_clock = static_cast<int16_t>(position);
     if (position < 0 && !texts_equal(word, "none", true))
-        emit_error_fmt(ctx, ERR_SEMANTIC, 159, word);
+        report(ctx, msg::illegal_mergeclock_identifier, word);
 }
 
 // Enters a clock's identifier. The table holds four; once it is full (after
@@ -271,33 +275,33 @@ void add_clock_identifier(Context& ctx, const char* identifier) {
 
 void check_clock_identifier(Context& ctx, const char* identifier) {
     if (is_label_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 125, identifier);
+        report(ctx, msg::clock_identifier_used_for_label, identifier);
     if (is_clock_sequence_name(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 126, identifier);
+        report(ctx, msg::clock_identifier_used_for_clock_sequence, identifier);
     if (!is_free_name(identifier))
-        emit_error(ctx, ERR_SEMANTIC, 127, identifier);
+        report(ctx, msg::clock_identifier_not_allowed, identifier);
     if (is_clock_identifier(ctx, identifier))
-        emit_error(ctx, ERR_SEMANTIC, 128, identifier);
+        report(ctx, msg::clock_identifier_already_in_use, identifier);
 }
 
 // The checks once the attributes are read, up to the closing brace.
 void finish_clock(Context& ctx, ClockEntry& clock, const char* identifier, const bool* given) {
     FormatState& format = ctx.format;
-    if (!given[ATTR_NAME]) emit_error(ctx, ERR_SEMANTIC, 144, identifier);
-    if (!given[ATTR_CHANNEL]) emit_error(ctx, ERR_SEMANTIC, 145, identifier);
-    if (!given[ATTR_EDGE]) emit_error(ctx, ERR_SEMANTIC, 146, identifier);
+    if (!given[ATTR_NAME]) report(ctx, msg::missing_clock_name, identifier);
+    if (!given[ATTR_CHANNEL]) report(ctx, msg::missing_clock_channel, identifier);
+    if (!given[ATTR_EDGE]) report(ctx, msg::missing_clock_edge, identifier);
     if (given[ATTR_CHANNEL]) {
         if (const ClockEntry* earlier = clock_on_channel(ctx, clock.channel)) {
             if (given[ATTR_EDGE] && earlier->edge != clock.edge)
-                emit_error_fmt(ctx, ERR_SEMANTIC, 228, clock.channel);
+                report(ctx, msg::different_edges_for_clock_channel, clock.channel);
             if ((earlier->flags & CLOCK_POSITIVE) != (clock.flags & CLOCK_POSITIVE))
-                emit_error_fmt(ctx, ERR_SEMANTIC, 229, clock.channel);
+                report(ctx, msg::different_polarities_for_clock_channel, clock.channel);
         }
     }
     if (format.not_required_clock_seen && (clock.flags & CLOCK_REQUIRED))
-        emit_error(ctx, ERR_SEMANTIC, 148, identifier);
+        report(ctx, msg::required_clock_after_not_required_clock, identifier);
     if (clock.qualifier_count == 0) take_empty_qualifier_slot(ctx);
-    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 147, empty_text);
+    if (!expect_char(ctx, '}')) report(ctx, msg::missing_brace_after_clock_attributes);
     format.format_record.clock_count += 1;
 }
 
@@ -307,7 +311,7 @@ void parse_clock(Context& ctx) {
     FormatState& format = ctx.format;
     FormatRecord& record = format.format_record;
     if (record.clock_count >= MAX_CLOCKS) {
-        emit_error(ctx, ERR_SEMANTIC, 124, empty_text);
+        report(ctx, msg::too_many_clocks);
         record.clock_count = MAX_CLOCKS - 1;
     }
 
@@ -323,11 +327,11 @@ void parse_clock(Context& ctx) {
     }
 
     if (!expect_char(ctx, '=')) {
-        emit_error(ctx, ERR_SYNTAX, 129, empty_text);
+        report(ctx, msg::missing_equals_after_clock_identifier);
         return;
     }
     if (!expect_char(ctx, '{')) {
-        emit_error(ctx, ERR_SYNTAX, 130, empty_text);
+        report(ctx, msg::missing_brace_before_clock_attributes);
         return;
     }
 
@@ -348,19 +352,19 @@ void parse_clock(Context& ctx) {
         skip_blanks_across_lines(ctx);
         if (current_char(ctx) == '}') break;
         if (!first && !expect_char(ctx, ',')) {
-            emit_error(ctx, ERR_SYNTAX, 131, empty_text);
+            report(ctx, msg::missing_comma_between_clock_attributes);
             break;
         }
         int attribute = read_list_item(ctx, clock_attributes, clock_attribute_count);
-        if (attribute < 0) emit_error(ctx, ERR_SEMANTIC, 132, ctx.lex.last_item_name);
+        if (attribute < 0) report(ctx, msg::illegal_clock_attribute, ctx.lex.last_item_name);
         if (!expect_char(ctx, '=')) {
-            emit_error(ctx, ERR_SYNTAX, 133, empty_text);
+            report(ctx, msg::missing_equals_after_clock_attribute);
             break;
         }
         if (attribute < 0) continue;  // the value is not read
 
-        if (given[attribute] && repeat_errors[attribute] != 0)
-            emit_error_fmt(ctx, ERR_SEMANTIC, repeat_errors[attribute], identifier);
+        if (given[attribute] && repeat_errors[attribute] != nullptr)
+            report(ctx, *repeat_errors[attribute], identifier);
         given[attribute] = true;
 
         switch (attribute) {
@@ -386,7 +390,7 @@ void parse_clock(Context& ctx) {
 
 void parse_clock_qualifier(Context& ctx, ClockEntry& clock) {
     if (!expect_char(ctx, '{')) {
-        emit_error(ctx, ERR_SYNTAX, 156, empty_text);
+        report(ctx, msg::missing_brace_before_qualifier_attributes);
         return;
     }
     FormatRecord& record = ctx.format.format_record;
@@ -396,7 +400,7 @@ void parse_clock_qualifier(Context& ctx, ClockEntry& clock) {
     // gone to the last slot, which is already its last position.
     if (clock.qualifier_count < MAX_QUALIFIERS)
         clock.qualifiers[clock.qualifier_count++] = static_cast<uint16_t>(position);
-    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 158, empty_text);
+    if (!expect_char(ctx, '}')) report(ctx, msg::missing_brace_after_qualifier_attributes);
 }
 
 bool is_clock_identifier(const Context& ctx, const char* name) {
@@ -444,7 +448,7 @@ void record_channel_delay(Context& ctx, int channel, int delay) {
     if (channel < 0 || channel >= CHANNEL_COUNT) return;
     ChannelDelay& entry = ctx.format.channel_delays[channel];
     if (entry.recorded && entry.delay != delay)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 230, channel);
+        report(ctx, msg::different_delays_for_channel, channel);
     entry.recorded = true;
     entry.delay = static_cast<int8_t>(delay);
 }

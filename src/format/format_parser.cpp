@@ -26,10 +26,11 @@ enum FormatEntry { TAB_ENTRY, HEAD_ENTRY, PODS_ENTRY, CLOCK_ENTRY, LABEL_ENTRY, 
                    LOGO_ENTRY, BLOCKSIZE_ENTRY, SYMBOLIC_ENTRY };
 
 // The error for a second entry of the same kind in one section, per entry;
-// 0 where the entry may repeat freely.
-const int repeat_errors[FORMAT_KEYWORD_COUNT] = {
-    235, 263, 264, 0, 0,  // TAB, HEAD, PODS, CLOCK, LABEL
-    0,   265, 247, 252,   // CLOCKSEQ, LOGO, BLOCKSIZE, SYMBOLIC
+// none where the entry may repeat freely.
+const Message<>* const repeat_errors[FORMAT_KEYWORD_COUNT] = {
+    &msg::tab_declared_twice, &msg::head_declared_twice, &msg::pods_declared_twice,
+    nullptr, nullptr, nullptr,  // CLOCK, LABEL, CLOCKSEQ
+    &msg::logo_declared_twice, &msg::blocksize_declared_twice, &msg::symbolic_declared_twice,
 };
 
 const KeywordEntry threshold_types[] = {{"ttl", 0}, {"ecl", 1}, {"var", 2}};
@@ -58,7 +59,7 @@ void parse_tab(Context& ctx) {
             step_over(ctx);
             int16_t position = read_int(ctx);
             if (position <= previous)
-                emit_error(ctx, ERR_SYNTAX, 244, empty_text);
+                report(ctx, msg::illegal_tab_position_order);
             // Positions beyond the table's room are read and checked but not
             // kept; the display could not use that many stops anyway.
             if (format.tab_position_count < MAX_TAB_POSITIONS)
@@ -70,7 +71,7 @@ void parse_tab(Context& ctx) {
     char c = current_char(ctx);
     if (is_ascii_digit(c) || c == '-' || c == '+') format.tab_step = static_cast<int16_t>(read_signed(ctx));
     if (format.first_tab <= 0 || format.tab_step <= 0)
-        emit_error(ctx, ERR_SEMANTIC, 48, empty_text);
+        report(ctx, msg::illegal_tab_definition);
 }
 
 // A HEAD or LOGO text and the character after it, which is the closing
@@ -86,9 +87,9 @@ void parse_head(Context& ctx) {
     format.head_text = read_display_text(ctx, 64);
     format.head_width = read_int(ctx);
     if (format.head_width < 5)
-        emit_error(ctx, ERR_SEMANTIC, 170, empty_text);
+        report(ctx, msg::head_width_too_small);
     else if (format.head_width > 64)
-        emit_error(ctx, ERR_SEMANTIC, 171, empty_text);
+        report(ctx, msg::head_width_too_big);
 }
 
 void parse_logo(Context& ctx) { ctx.format.logo_text = read_display_text(ctx, 37); }
@@ -109,7 +110,7 @@ void parse_threshold(Context& ctx) {
         const char* word = read_name(ctx, false);
         const KeywordEntry* type = find_keyword(word, threshold_types, 3, true);
         if (!type) {
-            emit_error(ctx, ERR_SYNTAX, 122, word);
+            report(ctx, msg::illegal_threshold_type, word);
             entry.type = 0;
         } else {
             entry.type = type->code;
@@ -122,35 +123,35 @@ void parse_threshold(Context& ctx) {
         if (read_threshold_level(ctx, level))
             entry.level = level;
         else
-            emit_error(ctx, ERR_SYNTAX, 123, empty_text);
+            report(ctx, msg::illegal_threshold_value);
     }
     if (has_place) record.threshold_count += 1;
 }
 
 void parse_threshold_pair(Context& ctx) {
     if (!expect_char(ctx, '{')) {
-        emit_error(ctx, ERR_SYNTAX, 119, empty_text);
+        report(ctx, msg::missing_brace_before_threshold_pair);
         return;
     }
     parse_threshold(ctx);
     if (!expect_char(ctx, ',')) {
-        emit_error(ctx, ERR_SYNTAX, 120, empty_text);
+        report(ctx, msg::missing_comma_in_threshold_pair);
         return;
     }
     parse_threshold(ctx);
-    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 121, empty_text);
+    if (!expect_char(ctx, '}')) report(ctx, msg::missing_brace_after_threshold_pair);
 }
 
 void parse_pods(Context& ctx) {
     skip_blanks_continued(ctx, false);
     const char* word = read_name(ctx, false);
-    if (!texts_equal(word, "threshold", true)) emit_error(ctx, ERR_SEMANTIC, 114, word);
+    if (!texts_equal(word, "threshold", true)) report(ctx, msg::illegal_identifier, word);
     if (!expect_char(ctx, '=')) {
-        emit_error(ctx, ERR_SYNTAX, 115, empty_text);
+        report(ctx, msg::missing_equals_after_pods_threshold);
         return;
     }
     if (!expect_char(ctx, '{')) {
-        emit_error(ctx, ERR_SYNTAX, 116, empty_text);
+        report(ctx, msg::missing_brace_before_pods_thresholds);
         return;
     }
     for (int pair = 0; pair < MAX_THRESHOLD_PAIRS; ++pair) {
@@ -158,11 +159,11 @@ void parse_pods(Context& ctx) {
         skip_blanks_across_lines(ctx);
         if (current_char(ctx) == '}') break;
         if (!expect_char(ctx, ',')) {
-            emit_error(ctx, ERR_SYNTAX, 117, empty_text);
+            report(ctx, msg::missing_comma_between_threshold_pairs);
             break;
         }
     }
-    if (!expect_char(ctx, '}')) emit_error(ctx, ERR_SYNTAX, 118, empty_text);
+    if (!expect_char(ctx, '}')) report(ctx, msg::missing_brace_after_pods_thresholds);
 }
 
 bool is_block_size(int32_t size) { return size >= 16 && size <= 2048 && (size & (size - 1)) == 0; }
@@ -174,7 +175,7 @@ void parse_blocksize(Context& ctx) {
         const char* word = read_name(ctx, false);
         const KeywordEntry* entry = find_keyword(word, block_sizes, 5, true);
         if (!entry) {
-            emit_error(ctx, ERR_SEMANTIC, 248, word);
+            report(ctx, msg::illegal_block_size, word);
             return;
         }
         size = entry->code;
@@ -182,7 +183,7 @@ void parse_blocksize(Context& ctx) {
         // Checked at full width, so that a number cut to 16 bits cannot pass.
         size = read_signed(ctx);
         if (!is_block_size(size)) {
-            emit_error(ctx, ERR_SEMANTIC, 248, empty_text);
+            report(ctx, msg::illegal_block_size);
             return;
         }
     }
@@ -197,12 +198,12 @@ void parse_symbolic(Context& ctx) {
     if (entry)
         ctx.format.symbolic_display = static_cast<uint8_t>(entry->code);
     else
-        emit_error(ctx, ERR_SYNTAX, 253, word);
+        report(ctx, msg::illegal_symbolic_definition, word);
 }
 
 void parse_entry(Context& ctx, int entry) {
-    if (ctx.format.entry_seen[entry] && repeat_errors[entry] != 0) {
-        emit_error(ctx, ERR_SEMANTIC, repeat_errors[entry], empty_text);
+    if (ctx.format.entry_seen[entry] && repeat_errors[entry] != nullptr) {
+        report(ctx, *repeat_errors[entry]);
         // The first TAB entry of a section stands; the others are parsed again.
         if (entry == TAB_ENTRY) return;
     }
@@ -248,7 +249,7 @@ int parse_format_section(Context& ctx) {
         if (current_char(ctx) == ':') {
             step_over(ctx);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 73, empty_text);
+            report(ctx, msg::missing_colon_after_format_keyword);
             skip_to_char(ctx, '(');
         }
         skip_blanks_continued(ctx, true);
@@ -256,7 +257,7 @@ int parse_format_section(Context& ctx) {
         if (keyword)
             parse_entry(ctx, static_cast<int>(keyword - format_keywords));
         else if (!lookup_label_identifier(ctx, word))
-            emit_error(ctx, ERR_SYNTAX, 49, word);
+            report(ctx, msg::illegal_format_definition, word);
         // Whatever the entry left on the line is dropped by next_line_code.
     }
 }
@@ -280,23 +281,23 @@ void finish_format_section(Context& ctx) {
     }
 
     if (!format.entry_seen[CLOCK_ENTRY])
-        emit_error(ctx, ERR_SEMANTIC, 51, empty_text);
+        report(ctx, msg::missing_clocks_in_format_section);
     if (!format.entry_seen[LABEL_ENTRY])
-        emit_error(ctx, ERR_SEMANTIC, 52, empty_text);
+        report(ctx, msg::missing_labels_in_format_section);
     if (!format.entry_seen[CLOCKSEQ_ENTRY])
-        emit_error(ctx, ERR_SEMANTIC, 53, empty_text);
+        report(ctx, msg::missing_clock_sequences_in_format_section);
 
     int clocks = record.clock_count < MAX_CLOCKS ? record.clock_count : MAX_CLOCKS;
     for (int i = 0; i < clocks; ++i) {
         if ((record.clocks[i].flags & CLOCK_REQUIRED) && !format.clock_used_in_sequence[i])
-            emit_error(ctx, ERR_SEMANTIC, 54, clock_identifier(ctx, i));
+            report(ctx, msg::required_clock_not_in_any_sequence, clock_identifier(ctx, i));
     }
 
     if (const LabelEntry* label = parts_label(ctx)) {
         // A part count of 0 cannot come from a LABEL entry; it is only kept
         // out of the division.
         if (format.part_count != 1 && format.part_count != 0 && label->channel_count % format.part_count != 0)
-            emit_error(ctx, ERR_SEMANTIC, 240, label->name);
+            report(ctx, msg::label_channels_not_divisible_by_parts, label->name);
     } else {
         int labels = record.label_count < MAX_LABELS ? record.label_count : MAX_LABELS;
         for (int slot = labels - 1; slot >= 0; --slot) {
@@ -353,7 +354,7 @@ int read_polarity(Context& ctx) {
     }
     const char* word = read_name(ctx, false);
     if (const KeywordEntry* entry = find_keyword(word, polarity_words, 2, true)) return entry->code;
-    emit_error(ctx, ERR_SEMANTIC, 72, empty_text);
+    report(ctx, msg::illegal_polarity);
     return 0;
 }
 

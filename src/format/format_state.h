@@ -167,8 +167,6 @@ struct FormatState {
     char symbol_names[SYMBOL_NAMES_SIZE] = {};
     int symbol_names_next = 0;
     LabelSymbolSettings label_symbol_settings[MAX_LABELS] = {};
-    bool symbol_count_reported = false;
-    bool symbol_names_reported = false;
 };
 
 }  // namespace dscc

@@ -66,21 +66,26 @@ int read_word(Context& ctx, const KeywordEntry (&table)[N]) {
 
 // The error for an attribute given twice, per attribute code; "symbol" may
 // repeat freely.
-const int repeat_errors[ATTR_COUNT] = {
-    194, 195, 196, 197, 198,  // name, polarity, timing, required, display
-    199, 201, 203, 204, 236,  // channels, delays, clocks, radix, type
-    241, 254, 0,   258,       // parts, symbolic, symbol, symbolviewsize
+const Message<const char*>* const repeat_errors[ATTR_COUNT] = {
+    &msg::label_name_declared_twice,     &msg::label_polarity_declared_twice,
+    &msg::label_timing_declared_twice,   &msg::label_required_declared_twice,
+    &msg::label_display_declared_twice,  &msg::label_channels_declared_twice,
+    &msg::label_delays_declared_twice,   &msg::label_clocks_declared_twice,
+    &msg::label_radix_declared_twice,    &msg::label_type_declared_twice,
+    &msg::label_parts_declared_twice,    &msg::label_symbolic_declared_twice,
+    nullptr,  // symbol
+    &msg::label_symbol_viewsize_declared_twice,
 };
 
 void check_identifier(Context& ctx, const char* name) {
     if (is_clock_identifier(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 185, name);
+        report(ctx, msg::label_identifier_used_for_clock, name);
     if (is_clock_sequence_name(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 186, name);
+        report(ctx, msg::label_identifier_used_for_clock_sequence, name);
     if (is_declared_name(ctx, name))
-        emit_error(ctx, ERR_SEMANTIC, 188, name);
+        report(ctx, msg::label_identifier_already_in_use, name);
     if (!is_free_name(name))
-        emit_error(ctx, ERR_SEMANTIC, 187, name);
+        report(ctx, msg::label_identifier_not_allowed, name);
 }
 
 // Enters the identifier, committed just before, as denoting the label in
@@ -94,7 +99,7 @@ void enter_identifier(Context& ctx, const char* name, int slot) {
         const LabelIdentifier& found = decl.label_identifiers[entry];
         if (found.label_slot != -1 || found.group != entry) {
             give_back_name(ctx, name);
-            emit_error(ctx, ERR_SEMANTIC, 188, name);
+            report(ctx, msg::label_identifier_already_in_use, name);
         }
     } else {
         if (!add_label_identifier(ctx, name, slot, decl.label_identifier_count)) return;
@@ -115,16 +120,16 @@ public:
             skip_blanks_across_lines(ctx_);
             if (current_char(ctx_) == '}') return;
             if (pass > 0 && !expect_char(ctx_, ',')) {
-                emit_error(ctx_, ERR_SYNTAX, 191, empty_text);
+                report(ctx_, msg::missing_comma_between_label_attributes);
                 return;
             }
             int code = read_list_item(ctx_, label_attributes, ATTR_COUNT);
             if (code < 0) {
-                emit_error(ctx_, ERR_SEMANTIC, 192, ctx_.lex.last_item_name);
+                report(ctx_, msg::illegal_label_attribute, ctx_.lex.last_item_name);
                 return;
             }
             if (!expect_char(ctx_, '=')) {
-                emit_error(ctx_, ERR_SYNTAX, 193, empty_text);
+                report(ctx_, msg::missing_equals_after_label_attribute);
                 return;
             }
             report_repeat(code);
@@ -136,15 +141,15 @@ public:
     void finish() {
         FormatState& format = ctx_.format;
         const char* id = identifier_.c_str();
-        if (!seen_[ATTR_NAME]) emit_error(ctx_, ERR_SEMANTIC, 205, id);
+        if (!seen_[ATTR_NAME]) report(ctx_, msg::missing_label_name, id);
         if (label_.channel_count == 0)
-            emit_error(ctx_, ERR_SEMANTIC, 206, id);
-        if (!expect_char(ctx_, '}')) emit_error(ctx_, ERR_SYNTAX, 207, empty_text);
+            report(ctx_, msg::missing_label_channels, id);
+        if (!expect_char(ctx_, '}')) report(ctx_, msg::missing_brace_after_label_attributes);
         bool required = (label_.flags & LABEL_REQUIRED) != 0;
         if (format.not_required_label_seen && required)
-            emit_error(ctx_, ERR_SEMANTIC, 208, id);
+            report(ctx_, msg::required_label_after_not_required_label, id);
         if (!format.not_required_label_seen && slot_ >= MAX_REQUIRED_LABELS)
-            emit_error(ctx_, ERR_SEMANTIC, 225, empty_text);
+            report(ctx_, msg::too_many_required_labels);
         if (required && slot_ < CHANNEL_MAP_ROWS) {
             // Right-aligned: the first channel takes the row's last byte.
             for (int i = 0; i < label_.channel_count; ++i) {
@@ -160,10 +165,10 @@ public:
 
 private:
     void report_repeat(int code) {
-        if (!seen_[code] || repeat_errors[code] == 0) return;
+        if (!seen_[code] || repeat_errors[code] == nullptr) return;
         if (code == ATTR_CHANNELS && channel_list_count_ == 0) return;
         if (code == ATTR_DELAYS && delay_list_count_ == 0) return;
-        emit_error_fmt(ctx_, ERR_SEMANTIC, repeat_errors[code], identifier_.c_str());
+        report(ctx_, *repeat_errors[code], identifier_.c_str());
     }
 
     void set_flags(uint16_t set, uint16_t clear) {
@@ -186,7 +191,7 @@ private:
                     case 0: set_flags(0, FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER); break;
                     case 1: set_flags(FLAG_TRIGGER, FLAG_DATA_AND_TRIGGER); break;
                     case 2: set_flags(FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER, 0); break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 211, word());
+                    default: report(ctx_, msg::illegal_label_timing, word());
                 }
                 break;
             case ATTR_REQUIRED:
@@ -196,7 +201,7 @@ private:
                         set_flags(0, LABEL_REQUIRED);
                         ctx_.format.not_required_label_seen = true;
                         break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 212, word());
+                    default: report(ctx_, msg::illegal_label_required, word());
                 }
                 break;
             case ATTR_DISPLAY:
@@ -205,7 +210,7 @@ private:
                     case 1: set_flags(FLAG_NO_TIMING, FLAG_NO_STATE); break;
                     case 2: set_flags(FLAG_NO_STATE, FLAG_NO_TIMING); break;
                     case 3: set_flags(0, FLAG_NO_STATE | FLAG_NO_TIMING); break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 213, word());
+                    default: report(ctx_, msg::illegal_label_display, word());
                 }
                 break;
             case ATTR_CHANNELS: read_channels(); break;
@@ -214,7 +219,7 @@ private:
             case ATTR_RADIX: {
                 int radix = read_word(ctx_, radix_words);
                 if (radix < 0) {
-                    emit_error(ctx_, ERR_SEMANTIC, 218, word());
+                    report(ctx_, msg::illegal_label_radix, word());
                     break;
                 }
                 ctx_.format.label_symbol_settings[slot_].symbol_radix = static_cast<uint8_t>(radix);
@@ -225,7 +230,7 @@ private:
             case ATTR_TYPE: {
                 int order = read_word(ctx_, type_words);
                 if (order < 0)
-                    emit_error(ctx_, ERR_SEMANTIC, 237, word());
+                    report(ctx_, msg::illegal_label_type, word());
                 else
                     ctx_.format.byte_order = static_cast<int16_t>(order);
                 break;
@@ -235,7 +240,7 @@ private:
                 switch (read_word(ctx_, yes_no_words)) {
                     case 0: label_.print_radix = RADIX_SYMBOLIC; break;
                     case 1: break;
-                    default: emit_error(ctx_, ERR_SEMANTIC, 255, word());
+                    default: report(ctx_, msg::illegal_label_symbolic, word());
                 }
                 break;
             case ATTR_SYMBOL:
@@ -252,17 +257,17 @@ private:
         if (*text) {
             step_over(ctx_);
             if (is_label_name(ctx_, text) || clock_name_in_use(ctx_, text))
-                emit_error(ctx_, ERR_SEMANTIC, 209, text);
+                report(ctx_, msg::label_name_already_in_use, text);
             copy_trimmed(label_.name, text, NAME_LENGTH);
         }
-        if (!*text || !*label_.name) emit_error(ctx_, ERR_SYNTAX, 210, empty_text);
+        if (!*text || !*label_.name) report(ctx_, msg::illegal_label_name);
     }
 
     // Channels and delays must come in equal numbers; each list is compared
     // with the one read last.
-    void compare_list_count(int count, int error) {
+    void compare_list_count(int count, const Message<>& conflicting) {
         if (last_list_count_ > 0 && count != last_list_count_)
-            emit_error(ctx_, ERR_SYNTAX, error, empty_text);
+            report(ctx_, conflicting);
         last_list_count_ = count;
     }
 
@@ -270,17 +275,17 @@ private:
         uint16_t channels[CHANNEL_COUNT];
         int count = read_channel_list(ctx_, channels, CHANNEL_COUNT);
         channel_list_count_ = count;
-        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 214, empty_text);
+        if (count == 0) report(ctx_, msg::empty_label_channel_list);
         if (count > MAX_LABEL_CHANNELS) {
-            emit_error(ctx_, ERR_SEMANTIC, 219, empty_text);
+            report(ctx_, msg::too_many_label_channels);
             count = MAX_LABEL_CHANNELS;
         }
         std::memcpy(label_.channels, channels, sizeof channels[0] * static_cast<size_t>(count));
         label_.channel_count = static_cast<uint16_t>(count);
         for (int i = 0; i < count; ++i)
             if (clock_on_channel(ctx_, channels[i]))
-                emit_error_fmt(ctx_, ERR_SEMANTIC, 215, channels[i]);
-        compare_list_count(count, 200);
+                report(ctx_, msg::label_channel_used_by_clock, channels[i]);
+        compare_list_count(count, msg::label_channel_count_differs_from_delays);
         if (has_symbols_) recheck_symbol_values(ctx_, label_);
     }
 
@@ -290,8 +295,8 @@ private:
         delay_list_count_ = count;
         int stored = count < MAX_LABEL_CHANNELS ? count : MAX_LABEL_CHANNELS;
         std::memcpy(label_.delays, delays, static_cast<size_t>(stored));
-        if (count == 0) emit_error(ctx_, ERR_SEMANTIC, 216, empty_text);
-        compare_list_count(count, 202);
+        if (count == 0) report(ctx_, msg::empty_label_delay_list);
+        compare_list_count(count, msg::label_delay_count_differs_from_channels);
     }
 
     void read_clocks() {
@@ -299,7 +304,7 @@ private:
         int count = read_clock_identifier_list(ctx_, codes, MAX_LABEL_CLOCKS);
         set_flags(0, FLAG_CLOCKS);
         if (count < 0) {
-            emit_error(ctx_, ERR_SYNTAX, 217, empty_text);
+            report(ctx_, msg::missing_label_clock_identifiers);
             return;
         }
         // Clock codes are 1 to 4; anything else would reach the display bits.
@@ -310,10 +315,10 @@ private:
     void read_parts() {
         FormatState& format = ctx_.format;
         if (parts_label(ctx_))
-            emit_error(ctx_, ERR_SEMANTIC, 238, empty_text);
+            report(ctx_, msg::label_parts_already_in_use);
         format.part_count = read_int(ctx_);
         if (format.part_count != 1 && format.part_count != 2 && format.part_count != 4) {
-            emit_error(ctx_, ERR_SEMANTIC, 239, label_.name);
+            report(ctx_, msg::illegal_label_part_count, label_.name);
             format.part_count = 1;
         }
         label_.marker |= 1;
@@ -339,11 +344,11 @@ void parse_label(Context& ctx) {
 
     int slot = record.label_count;
     if (slot >= MAX_LABELS) {
-        emit_error(ctx, ERR_SEMANTIC, 183, empty_text);
+        report(ctx, msg::too_many_defined_labels);
         slot = MAX_LABELS - 1;
     }
     if (record.clock_count == 0)
-        emit_error(ctx, ERR_SEMANTIC, 184, empty_text);
+        report(ctx, msg::label_before_clock);
 
     // The dispatcher has skipped the blanks already; direct callers may not.
     skip_blanks(ctx);
@@ -358,11 +363,11 @@ void parse_label(Context& ctx) {
     if (record.label_count < MAX_LABELS) record.label_count += 1;
 
     if (!expect_char(ctx, '=')) {
-        emit_error(ctx, ERR_SYNTAX, 189, empty_text);
+        report(ctx, msg::missing_equals_after_label_identifier);
         return;
     }
     if (!expect_char(ctx, '{')) {
-        emit_error(ctx, ERR_SYNTAX, 190, empty_text);
+        report(ctx, msg::missing_brace_before_label_attributes);
         return;
     }
 

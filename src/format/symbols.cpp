@@ -30,9 +30,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     FormatState& format = ctx.format;
     int position;
     if (format.symbol_count >= MAX_SYMBOLS) {
-        if (!format.symbol_count_reported)
-            emit_error(ctx, ERR_SEMANTIC, 269, empty_text);
-        format.symbol_count_reported = true;
+        report_once(ctx, msg::too_many_symbols);
         position = MAX_SYMBOLS - 1;
     } else {
         position = format.symbol_count++;
@@ -41,14 +39,12 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     symbol.label_slot = static_cast<uint16_t>(label_slot_of(ctx, &label));
 
     if (!expect_char(ctx, '{')) {
-        emit_error(ctx, ERR_SYNTAX, 260, empty_text);
+        report(ctx, msg::missing_brace_before_symbol);
         return;
     }
 
     if (format.symbol_names_next + SYMBOL_NAME_LENGTH >= SYMBOL_NAMES_SIZE) {
-        if (!format.symbol_names_reported)
-            emit_error(ctx, ERR_SEMANTIC, 270, empty_text);
-        format.symbol_names_reported = true;
+        report_once(ctx, msg::too_many_symbol_name_bytes);
         format.symbol_names_next = SYMBOL_NAMES_LIMIT;
     }
     char* name = format.symbol_names + format.symbol_names_next;
@@ -64,10 +60,10 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
         copy_trimmed(name, text, length_limit);
     }
     // A name of blanks only is as illegal as an empty one.
-    if (!*name) emit_error(ctx, ERR_SYNTAX, 262, empty_text);
+    if (!*name) report(ctx, msg::illegal_symbol_name);
     format.symbol_names_next += static_cast<int>(std::strlen(name)) + 1;
 
-    if (!expect_char(ctx, ',')) emit_error(ctx, ERR_SYNTAX, 261, empty_text);
+    if (!expect_char(ctx, ',')) report(ctx, msg::missing_comma_after_symbol_name);
 
     int width = label_width(label);
     read_bit_pattern(ctx, width, symbol.first_mask, symbol.first_value);
@@ -82,7 +78,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
         read_bit_pattern(ctx, width, symbol.second_mask, symbol.second_value);
         symbol.has_second_value = 1;
     } else {
-        emit_error(ctx, ERR_SYNTAX, 81, empty_text);
+        report(ctx, msg::illegal_end_of_bit_pattern);
         skip_to_char(ctx, '}');
         return;
     }
@@ -100,13 +96,13 @@ void parse_symbol_viewsize(Context& ctx, const LabelEntry& label) {
         if (entry) {
             size = entry->code;
         } else {
-            emit_error(ctx, ERR_SEMANTIC, 266, word);
+            report(ctx, msg::illegal_symbol_viewsize_word, word);
             size = 0;
         }
     } else {
         size = read_int(ctx);
         if (size < 1 || size > MAX_VIEW_SIZE) {
-            emit_error(ctx, ERR_SEMANTIC, 257, empty_text);
+            report(ctx, msg::symbol_viewsize_out_of_range);
             size = 0;
         }
     }
@@ -124,9 +120,9 @@ void recheck_symbol_values(Context& ctx, const LabelEntry& label) {
     for (int i = last - 1; i >= 0 && format.symbols[i].label_slot == slot; --i) {
         const SymbolEntry& symbol = format.symbols[i];
         if (symbol.first_value & too_big)
-            emit_error(ctx, ERR_SEMANTIC, 267, symbol.name);
+            report(ctx, msg::symbol_first_value_too_big, symbol.name);
         if (symbol.has_second_value && (symbol.second_value & too_big))
-            emit_error(ctx, ERR_SEMANTIC, 268, symbol.name);
+            report(ctx, msg::symbol_second_value_too_big, symbol.name);
     }
 }
 

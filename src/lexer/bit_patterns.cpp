@@ -63,7 +63,7 @@ bool read_repeat(Context& ctx, char resync, char& repeated, int32_t& count) {
     repeated = current_char(ctx);
     step_over(ctx);
     if (current_char(ctx) != '>') {
-        emit_error(ctx, ERR_SYNTAX, 79, empty_text);
+        report(ctx, msg::missing_angle_bracket_in_digit_repeat);
         skip_to_char(ctx, resync);
         return false;
     }
@@ -83,7 +83,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
     step_over(ctx);
     int radix = radix_of_letter(current_char(ctx));
     if (radix == 0) {
-        emit_error(ctx, ERR_SYNTAX, 75, empty_text);
+        report(ctx, msg::missing_radix_prefix_in_symbol_value);
         skip_to_char(ctx, '}');
         step_over(ctx);
         return;
@@ -97,7 +97,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
     for (;;) {
         char c = current_char(ctx);
         if (ends_digits(c)) {
-            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, empty_text);
+            if (digits == 0) report(ctx, msg::missing_bit_pattern_digits);
             break;
         }
         if (c == '<') {
@@ -120,7 +120,7 @@ void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value) 
     if (width < 32) {
         uint32_t allowed = low_bits(width);
         if (value & ~allowed)
-            emit_error(ctx, ERR_SEMANTIC, 87, empty_text);
+            report(ctx, msg::too_many_digits_in_bit_pattern);
         mask &= allowed;
     }
 }

@@ -103,16 +103,16 @@ int read_line(Context& ctx) {
     }
     lex.line_buffer[n] = '\0';
     if (quiet && lex.line_number % 25 == 0) ctx.out << '.';
-    if (n == MAX_LINE_READ) emit_error(ctx, ERR_GENERAL, 100, empty_text);
+    if (n == MAX_LINE_READ) report(ctx, msg::input_line_too_long);
     lex.cursor = 0;
     return 0;
 }
 
 void continue_on_next_line(Context& ctx) {
     if (read_line(ctx) == 0) return;
-    emit_error(ctx, ERR_SYNTAX, 103, empty_text);
+    report(ctx, msg::unexpected_end_of_file);
     ctx.lex.line_number = ctx.lex.opener_line;
-    emit_error(ctx, ERR_SYNTAX, 104, empty_text);
+    report(ctx, msg::unclosed_opener_was_here);
     end_run(1);
 }
 
@@ -171,12 +171,12 @@ void skip_blanks(Context& ctx) { skip_blanks_from(ctx, false); }
 
 void skip_blanks_continued(Context& ctx, bool require_more) {
     skip_blanks_from(ctx, true);
-    if (require_more && at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
+    if (require_more && at_line_end(ctx)) report(ctx, msg::missing_continuation_backslash);
 }
 
 void skip_blanks_to_operator(Context& ctx) {
     skip_blanks_from(ctx, true, true);
-    if (at_line_end(ctx)) emit_error(ctx, ERR_SYNTAX, 105, empty_text);
+    if (at_line_end(ctx)) report(ctx, msg::missing_continuation_backslash);
 }
 
 void skip_blanks_across_lines(Context& ctx) {
@@ -194,14 +194,14 @@ int read_section_header(Context& ctx) {
     LexerState& lex = ctx.lex;
     step_over(ctx);
     if (current_char(ctx) != '%')
-        emit_error(ctx, ERR_SYNTAX, 101, empty_text);
+        report(ctx, msg::illegal_section_header);
     if (ctx.tables.pending_lines != 0) {
         int kind = lex.current_table_code & 0xC0;
         if (kind == 0xC0) {
             // The START table has no declared name; it is named as its header reads.
-            emit_error(ctx, ERR_SEMANTIC, 102, table_name(ctx, lex.current_table_code, "START"));
+            report(ctx, msg::missing_command_chain_in_lookup_table, table_name(ctx, lex.current_table_code, "START"));
         } else if (kind == 0x40) {
-            emit_warning(ctx, 7);
+            report(ctx, msg::missing_command_chain_in_value_table);
         }
         ctx.tables.pending_lines = 0;
     }
@@ -215,7 +215,7 @@ int read_section_header(Context& ctx) {
     }
     const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true);
     if (section) return section->code;
-    emit_error(ctx, ERR_SEMANTIC, 19, name);
+    report(ctx, msg::undeclared_table_name, name);
     end_run(1);
 }
 

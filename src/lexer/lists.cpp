@@ -12,9 +12,9 @@ namespace {
 
 // Skips to the list and steps over its first character; false, with the
 // list's error, when that was not '{'.
-bool open_list(Context& ctx, int missing_brace_error) {
+bool open_list(Context& ctx, const Message<>& missing_brace) {
     if (expect_char(ctx, '{')) return true;
-    emit_error(ctx, ERR_SYNTAX, missing_brace_error, empty_text);
+    report(ctx, missing_brace);
     return false;
 }
 
@@ -23,17 +23,17 @@ enum class ListStep { item, closed, broken };
 // Starts one item: a '}' closes the list; after the first item a ','
 // must come first. The read position is left on the item. none_read is
 // only ever set by identifier lists: nothing may follow their "none".
-ListStep start_item(Context& ctx, int count, int missing_comma_error, bool none_read = false) {
+ListStep start_item(Context& ctx, int count, const Message<>& missing_comma, bool none_read = false) {
     skip_blanks_across_lines(ctx);
     if (current_char(ctx) == '}') {
         step_over(ctx);
         return ListStep::closed;
     }
     if (none_read)
-        emit_error(ctx, ERR_SEMANTIC, 112, ctx.lex.last_item_name);
+        report(ctx, msg::none_not_last_in_list, ctx.lex.last_item_name);
     if (count > 0) {
         if (current_char(ctx) != ',') {
-            emit_error(ctx, ERR_SYNTAX, missing_comma_error, empty_text);
+            report(ctx, missing_comma);
             return ListStep::broken;
         }
         step_over(ctx);
@@ -46,21 +46,21 @@ ListStep start_item(Context& ctx, int count, int missing_comma_error, bool none_
 uint16_t read_channel(Context& ctx) {
     int v = read_int(ctx);
     if (v < 0 || v > CHANNEL_COUNT - 1) {
-        emit_error(ctx, ERR_SEMANTIC, 110, empty_text);
+        report(ctx, msg::illegal_channel_number);
         v = v < 0 ? 0 : CHANNEL_COUNT - 1;
     }
     return static_cast<uint16_t>(v);
 }
 
 int read_channel_list(Context& ctx, uint16_t* out, int max) {
-    if (!open_list(ctx, 141)) return 0;
+    if (!open_list(ctx, msg::missing_brace_before_channel_list)) return 0;
     int count = 0;
     int before = CHANNEL_COUNT;  // so the first channel is checked against 96
     while (count < max) {
-        if (start_item(ctx, count, 226) != ListStep::item) break;
+        if (start_item(ctx, count, msg::missing_comma_in_channel_list) != ListStep::item) break;
         uint16_t channel = read_channel(ctx);
         if (channel >= before)
-            emit_error(ctx, ERR_SYNTAX, 109, empty_text);
+            report(ctx, msg::illegal_channel_order);
         out[count++] = channel;
         before = channel;
     }
@@ -70,17 +70,17 @@ int read_channel_list(Context& ctx, uint16_t* out, int max) {
 int8_t read_delay(Context& ctx) {
     int v = read_int(ctx);
     if (v < -2 || v > 2) {
-        emit_error(ctx, ERR_SEMANTIC, 108, empty_text);
+        report(ctx, msg::illegal_delay_value);
         v = 0;
     }
     return static_cast<int8_t>(v);
 }
 
 int read_delay_list(Context& ctx, int8_t* out, int max) {
-    if (!open_list(ctx, 106)) return 0;
+    if (!open_list(ctx, msg::missing_brace_before_delay_list)) return 0;
     int count = 0;
     while (count < max) {
-        if (start_item(ctx, count, 107) != ListStep::item) break;
+        if (start_item(ctx, count, msg::missing_comma_in_delay_list) != ListStep::item) break;
         out[count++] = read_delay(ctx);
     }
     return count;
@@ -96,27 +96,27 @@ int read_list_item(Context& ctx, const KeywordEntry* table, int count) {
 }
 
 int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry* table, int count) {
-    if (!open_list(ctx, 111)) return 0;
+    if (!open_list(ctx, msg::missing_brace_before_identifier_list)) return 0;
     int stored = 0;
     bool none_seen = false;
     // "none" must stand alone. A list cut short by an unknown word still
     // counts as "only none" when the "none" is all it stored.
     auto result = [&] { return none_seen ? (stored == 1 ? 0 : -1) : stored; };
     while (stored < max) {
-        if (start_item(ctx, stored, 227, none_seen) != ListStep::item) return result();
+        if (start_item(ctx, stored, msg::missing_comma_in_identifier_list, none_seen) != ListStep::item) return result();
         int code = read_list_item(ctx, table, count);
         if (code == -1) {
-            emit_error(ctx, ERR_SEMANTIC, 114, ctx.lex.last_item_name);
+            report(ctx, msg::illegal_identifier, ctx.lex.last_item_name);
             return result();
         }
         if (code == -2) {
             if (stored > 0)
-                emit_error(ctx, ERR_SEMANTIC, 113, empty_text);
+                report(ctx, msg::none_not_first_in_list);
             none_seen = true;
         }
         out[stored++] = static_cast<int16_t>(code);
     }
-    if (!expect_char(ctx, '}')) emit_error_fmt(ctx, ERR_SEMANTIC, 174, max);
+    if (!expect_char(ctx, '}')) report(ctx, msg::too_many_list_elements, max);
     return result();
 }
 

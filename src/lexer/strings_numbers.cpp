@@ -77,7 +77,7 @@ private:
 const char* read_string(Context& ctx, int min_len, int max_len, const char* charset) {
     LexerState& lex = ctx.lex;
     if (!expect_char(ctx, '"')) {
-        emit_error(ctx, ERR_SYNTAX, 94, empty_text);
+        report(ctx, msg::missing_string_quote);
         return empty_text;
     }
     lex.opener_line = lex.line_number;
@@ -110,7 +110,7 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
             if (first == '(' || first == '!') {
                 // A table line starts here: the string was never closed on the line before.
                 lex.line_number -= 1;
-                emit_error(ctx, ERR_SYNTAX, 94, empty_text);
+                report(ctx, msg::missing_string_quote);
                 lex.line_number += 1;
                 return text.commit();
             }
@@ -124,7 +124,7 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
         }
         if (!in_charset(c, charset)) {
             const char item[] = {'\'', c, '\'', '\0'};
-            emit_error(ctx, ERR_SEMANTIC, 95, item);
+            report(ctx, msg::illegal_string_character, item);
         }
         text.add(c);
         step_over(ctx);
@@ -133,9 +133,9 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
     const char* result = text.commit();
     int length = text.length();
     if (max_len != 0 && length > max_len)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 96, max_len);
+        report(ctx, msg::string_too_long, max_len);
     if (length < min_len)
-        emit_error_fmt(ctx, ERR_SEMANTIC, 97, min_len);
+        report(ctx, msg::string_too_short, min_len);
     return result;
 }
 
@@ -151,7 +151,7 @@ char* copy_trimmed(char* dst, const char* src, int n) {
 uint32_t read_unsigned(Context& ctx) {
     char c = current_char(ctx);
     if (c == '-' || c == '+') {
-        emit_error(ctx, ERR_SYNTAX, 232, empty_text);
+        report(ctx, msg::signed_number_not_allowed);
         step_over(ctx);
     }
     uint32_t value = 0;
@@ -160,7 +160,7 @@ uint32_t read_unsigned(Context& ctx) {
         step_over(ctx);
         uint32_t digit = static_cast<uint32_t>(c - '0');
         if (value > 429496729u || (value == 429496729u && digit > 5)) {
-            emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
+            report(ctx, msg::number_too_big_for_32_bits);
             while (is_ascii_digit(current_char(ctx))) step_over(ctx);
             break;
         }
@@ -170,7 +170,7 @@ uint32_t read_unsigned(Context& ctx) {
     if (digits == 0 || is_ascii_letter(current_char(ctx))) {
         // The word is consumed, so that the caller goes on behind it.
         const char* word = read_name(ctx, false);
-        emit_error_fmt(ctx, ERR_SYNTAX, 98, word);
+        report(ctx, msg::number_expected, word);
         return 0;
     }
     return value;
@@ -183,13 +183,13 @@ int32_t signed_value(Context& ctx, uint32_t u, bool negative) {
     constexpr uint32_t most_negative = 2147483648u;
     if (negative) {
         if (u > most_negative) {
-            emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
+            report(ctx, msg::number_too_big_for_32_bits);
             u = most_negative;
         }
         return static_cast<int32_t>(0u - u);
     }
     if (u > 2147483647u) {
-        emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
+        report(ctx, msg::number_too_big_for_32_bits);
         return 2147483647;
     }
     return static_cast<int32_t>(u);
@@ -233,7 +233,7 @@ int32_t read_number(Context& ctx) {
         int32_t value = static_cast<int8_t>(c);
         char closer = current_char(ctx);
         step_over(ctx);
-        if (closer != '\'') emit_error(ctx, ERR_SYNTAX, 30, empty_text);
+        if (closer != '\'') report(ctx, msg::missing_quote_after_character_constant);
         return value;
     }
 
@@ -259,7 +259,7 @@ int32_t read_number(Context& ctx) {
             if (c == ')' || c == ']' || c == ';' || c == ',') break;
             step_over(ctx);
         }
-        emit_error(ctx, ERR_SYNTAX, 71, empty_text);
+        report(ctx, msg::missing_number);
     }
     return value;
 }
@@ -269,17 +269,17 @@ int digit_value(Context& ctx, char ch, int radix) {
     switch (radix) {
         case 2:
             if (ch == '0' || ch == '1') return ch - '0';
-            emit_error(ctx, ERR_SEMANTIC, 83, item);
+            report(ctx, msg::illegal_binary_digit, item);
             return 0;
         case 8:
             if (ch >= '0' && ch <= '7') return ch - '0';
-            emit_error(ctx, ERR_SEMANTIC, 84, item);
+            report(ctx, msg::illegal_octal_digit, item);
             return 0;
         case 16:
             if (is_ascii_digit(ch)) return ch - '0';
             if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
             if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-            emit_error(ctx, ERR_SEMANTIC, 85, item);
+            report(ctx, msg::illegal_hexadecimal_digit, item);
             return 0;
         default:
             return 0;
@@ -293,7 +293,7 @@ uint32_t read_radix_digits(Context& ctx, int radix) {
         step_over(ctx);
         uint64_t next = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
         if (next > 0xFFFFFFFFu) {
-            emit_error(ctx, ERR_SEMANTIC, 231, empty_text);
+            report(ctx, msg::number_too_big_for_32_bits);
             // The rest of the word is still checked digit by digit.
             while (is_ascii_alnum(current_char(ctx))) {
                 digit_value(ctx, current_char(ctx), radix);

@@ -7,7 +7,7 @@ namespace dscc {
 
 int read_identifier(Context& ctx, char* out, int capacity) {
     if (!is_ascii_letter(current_char(ctx))) {
-        emit_error(ctx, ERR_SEMANTIC, 99, empty_text);
+        report(ctx, msg::missing_identifier);
         if (capacity > 0) out[0] = '\0';
         return -1;
     }
@@ -21,7 +21,7 @@ int read_identifier(Context& ctx, char* out, int capacity) {
 }
 
 void report_text_pool_full(Context& ctx) {
-    emit_error(ctx, ERR_SEMANTIC, 42, empty_text);
+    report(ctx, msg::too_many_text_symbols);
     ctx.lex.text_pool_next = TEXT_POOL_RESCUE;
     ctx.lex.text_pool_rescued = true;
 }

@@ -98,7 +98,7 @@ void write_image(Context& ctx) {
     if (size - 1 <= TABLE_SPACE)
         ctx.out << "Used " << percent << "% of maximum table space.\n";
     else
-        emit_error_fmt(ctx, ERR_GENERAL, 4, static_cast<long>(percent));
+        report(ctx, msg::resulting_table_too_large, static_cast<long>(percent));
 
     put_word(ctx, out.lookup_directory_offset);
     put_word(ctx, out.index_directory_offset);

@@ -99,7 +99,7 @@ std::string read_template(Context& ctx, const std::vector<std::string>& places) 
         if (read_ok) return data;
         break;
     }
-    emit_error(ctx, ERR_GENERAL, 2, out.template_path.c_str());
+    report(ctx, msg::cannot_read_template_file, out.template_path.c_str());
     if (!opened && places.size() > 1) {
         ctx.out.flush();
         ctx.err << name << " was looked for in:";
@@ -117,14 +117,14 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
 
     out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");
     if (!out.output_file) {
-        emit_error(ctx, ERR_GENERAL, 3, ctx.driver.output_name.c_str());
+        report(ctx, msg::cannot_create_output_file, ctx.driver.output_name.c_str());
         end_run(1);
     }
 
     long image_marker = find_marker(data, IMAGE_MARKER);
     long logo_marker = find_marker(data, LOGO_MARKER);
     if (image_marker < 0 || logo_marker < 0) {
-        emit_error(ctx, ERR_GENERAL, 274, out.template_path.c_str());
+        report(ctx, msg::missing_marker_in_template, out.template_path.c_str());
         discard_output(ctx);
     }
     out.image_start = static_cast<uint32_t>(image_marker) + 10;
@@ -156,7 +156,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
     failed = std::fclose(out.output_file) != 0 || failed;
     out.output_file = nullptr;
     if (failed) {
-        emit_error(ctx, ERR_GENERAL, 275, ctx.driver.output_name.c_str());
+        report(ctx, msg::cannot_write_output_file, ctx.driver.output_name.c_str());
         discard_output(ctx);
     }
 }

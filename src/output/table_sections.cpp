@@ -173,7 +173,7 @@ void write_lookup_tables(Context& ctx) {
         if (out.lookup_defined[n]) {
             put_word(ctx, out.lookup_body_offsets[n]);
         } else {
-            emit_warning(ctx, 4, table_name(ctx, LOOKUP_TABLE_BASE + n));
+            report(ctx, msg::lookup_table_not_defined, table_name(ctx, LOOKUP_TABLE_BASE + n));
             put_word(ctx, 0);
         }
     }
@@ -184,7 +184,7 @@ void write_index_tables(Context& ctx) {
     const TableState& t = ctx.tables;
     OutputState& out = ctx.output;
     int declared = ctx.decl.index_table_count < MAX_INDEX_TABLES ? ctx.decl.index_table_count : MAX_INDEX_TABLES;
-    if (declared > 0 && t.index_entry_count == 1) emit_warning(ctx, 6);
+    if (declared > 0 && t.index_entry_count == 1) report(ctx, msg::no_index_tables_defined);
     align_even(ctx);
     if (declared == 0 && t.index_entry_count == 1) {
         out.index_directory_offset = 0;
@@ -194,7 +194,7 @@ void write_index_tables(Context& ctx) {
         out.index_body_offsets[n] = current_offset(ctx);
         int slot = t.index_table_start[n];
         if (slot == 0) {
-            emit_warning(ctx, 5, table_name(ctx, INDEX_TABLE_BASE + n));
+            report(ctx, msg::index_table_not_defined, table_name(ctx, INDEX_TABLE_BASE + n));
             continue;
         }
         for (; slot < INDEX_ENTRY_SLOTS && t.index_entries[slot].chain != 0; ++slot) {

@@ -36,27 +36,27 @@ void compile_goto_operand(Context& ctx) {
     if (current_char(ctx) == '[')
         step_over(ctx);
     else
-        emit_error(ctx, ERR_SYNTAX, 16, empty_text);
+        report(ctx, msg::missing_bracket_before_goto_operand);
     compile_call_operand(ctx);
     char closer = current_char(ctx);
     step_over(ctx);
-    if (closer != ']') emit_error(ctx, ERR_SYNTAX, 18, empty_text);
+    if (closer != ']') report(ctx, msg::missing_bracket_after_goto_operand);
 }
 
 // The bracketed operand of an index-table or value-table call; blanks may
 // stand before the closing bracket, and a character in its place is left
 // for the chain. The errors name the kind of table that was called.
-void compile_table_operand(Context& ctx, int open_error, int close_error) {
+void compile_table_operand(Context& ctx, const Message<>& missing_open, const Message<>& missing_close) {
     if (current_char(ctx) == '[')
         step_over(ctx);
     else
-        emit_error(ctx, ERR_SYNTAX, open_error, empty_text);
+        report(ctx, missing_open);
     compile_call_operand(ctx);
     skip_blanks_continued(ctx, true);
     if (current_char(ctx) == ']')
         step_over(ctx);
     else
-        emit_error(ctx, ERR_SYNTAX, close_error, empty_text);
+        report(ctx, missing_close);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void compile_command_chain(Context& ctx) {
         char c = current_char(ctx);
         if (c == '\0') {
             // The chain stays unfinished: no end word, no number, no entry.
-            emit_error(ctx, ERR_SYNTAX, 15, empty_text);
+            report(ctx, msg::missing_chain_end_or_backslash);
             return;
         }
         if (c == '!') break;
@@ -105,9 +105,11 @@ void compile_command_chain(Context& ctx) {
             add_command(ctx, code);
             int kind = code & TABLE_KIND_MASK;
             if (kind == INDEX_TABLE_BASE)
-                compile_table_operand(ctx, 20, 22);
+                compile_table_operand(ctx, msg::missing_bracket_before_index_table_operand,
+                                      msg::missing_bracket_after_index_table_operand);
             else if (kind == VALUE_TABLE_CODE)
-                compile_table_operand(ctx, 24, 25);
+                compile_table_operand(ctx, msg::missing_bracket_before_value_table_operand,
+                                      msg::missing_bracket_after_value_table_operand);
             continue;
         }
         if (command) {
@@ -116,7 +118,7 @@ void compile_command_chain(Context& ctx) {
             if (code == GOTO_CODE || code == GOTOPART_CODE) compile_goto_operand(ctx);
             continue;
         }
-        emit_error(ctx, ERR_SEMANTIC, 19, name);
+        report(ctx, msg::undeclared_table_name, name);
         return;
     }
 
@@ -132,13 +134,13 @@ void compile_command_chain(Context& ctx) {
 
     step_over(ctx);  // the closing '!'
     skip_blanks(ctx);
-    if (!at_line_end(ctx)) emit_warning(ctx, 2);
+    if (!at_line_end(ctx)) report(ctx, msg::symbols_after_command_chain);
 }
 
 void add_command(Context& ctx, uint16_t word) {
     TableState& t = ctx.tables;
     if (t.command_count >= COMMAND_ARRAY_SIZE) {
-        report_limit_once(ctx, t.command_limit_reported, 31);
+        report_once(ctx, msg::too_many_commands);
         t.command_array[COMMAND_ARRAY_SIZE - 1] = word;
         t.command_count = COMMAND_ARRAY_SIZE;
         return;
@@ -159,7 +161,7 @@ int find_equal_chain(const Context& ctx, int start) {
             if (words[i] == CHAIN_END) return true;
         return false;
     };
-    if (t.command_limit_reported) {
+    if (was_reported(ctx, msg::too_many_commands)) {
         // After the overflow the last word keeps changing: walk in full.
         int number = 1;
         for (int pos = 1; pos < start && pos < COMMAND_ARRAY_SIZE; ++number) {
@@ -229,7 +231,7 @@ void compile_print_string(Context& ctx) {
     } else {
         slot = t.print_string_count;
         if (slot >= PRINT_STRING_SLOTS) {
-            emit_error(ctx, ERR_SEMANTIC, 33, empty_text);
+            report(ctx, msg::too_many_print_strings);
             slot = PRINT_STRING_SLOTS - 1;
         } else {
             t.print_string_count += 1;
@@ -259,7 +261,7 @@ void check_print_formats(Context& ctx, char* text) {
             if ((c >= '1' && c <= '9') || (c == '0' && width_digits > 0)) {
                 width_digits += 1;
                 if (width_digits == 3) {
-                    emit_error(ctx, ERR_SYNTAX, 251, p);
+                    report(ctx, msg::illegal_print_format_width, p);
                     break;
                 }
                 continue;
@@ -268,7 +270,7 @@ void check_print_formats(Context& ctx, char* text) {
             if (c != '\0' && std::strchr("bcdox", c) != nullptr) break;
             // "%%" must stand right behind the first '%': "%0%" is no "%%".
             if (c == '%' && q == p + 1) break;
-            emit_error(ctx, ERR_SEMANTIC, 251, p);
+            report(ctx, msg::illegal_print_format_conversion, p);
             break;
         }
         if (*q == '\0') break;
@@ -303,7 +305,7 @@ bool resolve_symbol_format(Context& ctx, char* position) {
         if (identifier && identifier->label_slot >= 0) label = identifier->label_slot;
     }
     if (label < 0) {
-        emit_error(ctx, ERR_SEMANTIC, 250, position - 1);
+        report(ctx, msg::illegal_symbol_print_format, position - 1);
         return false;
     }
 
@@ -330,7 +332,7 @@ void compile_global_commands(Context& ctx) {
 
     char closer = current_char(ctx);
     step_over(ctx);
-    if (closer != '}') emit_error(ctx, ERR_SYNTAX, 14, empty_text);
+    if (closer != '}') report(ctx, msg::missing_brace_after_operations);
 
     int slot = find_equal_item_string(ctx, start, t.global_commands, t.global_command_count,
                                       t.global_command_index);
@@ -342,7 +344,7 @@ void compile_global_commands(Context& ctx) {
     slot = t.global_command_count;
     bool reused = slot >= GLOBAL_COMMAND_SLOTS;
     if (reused) {
-        report_limit_once(ctx, t.global_command_limit_reported, 34);
+        report_once(ctx, msg::too_many_global_variable_commands);
         slot = GLOBAL_COMMAND_SLOTS - 1;
     } else {
         t.global_command_count += 1;
@@ -370,12 +372,12 @@ void compile_call_operand(Context& ctx) {
             type = OPERAND_VARIABLE;
             value = variable->code;
         } else {
-            emit_error(ctx, ERR_SEMANTIC, 21, name);
+            report(ctx, msg::undefined_call_operand, name);
         }
     }
     // Negative defines are above the limit as unsigned values too.
     if (type == OPERAND_CONSTANT && value > MAX_CALL_CONSTANT) {
-        emit_error(ctx, ERR_SEMANTIC, 70, empty_text);
+        report(ctx, msg::define_or_operand_value_too_big);
         value = MAX_CALL_CONSTANT;
     }
     add_command(ctx, type);

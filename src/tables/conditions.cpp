@@ -89,7 +89,7 @@ void compile_relational_condition(Context& ctx, int operand_code) {
     switch (current_char(ctx)) {
         case '!':
             op = OP_NOT_EQUAL;
-            if (char_after(ctx) != '=') emit_warning(ctx, 8);
+            if (char_after(ctx) != '=') report(ctx, msg::equals_after_exclamation_assumed);
             step_over(ctx);  // onto the character taken as '='
             break;
         case '<':
@@ -122,13 +122,13 @@ void compile_relational_condition(Context& ctx, int operand_code) {
             break;
         }
         default:
-            emit_error(ctx, ERR_SYNTAX, 89, empty_text);
+            report(ctx, msg::illegal_condition_operator);
             skip_to_condition_end(ctx);
             return;
     }
 
     if (!table_is_lookup_kind(ctx)) {
-        emit_error(ctx, ERR_SEMANTIC, 249, empty_text);
+        report(ctx, msg::relational_condition_in_index_table);
         skip_to_condition_end(ctx);
         return;
     }
@@ -155,7 +155,7 @@ void compile_relational_operand(Context& ctx, int operand_code, int op) {
             value = constant->value;
             type = value_size_type(value, 1, 2, 3);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 90, empty_text);
+            report(ctx, msg::undefined_relational_value);
             skip_to_condition_end(ctx);
             return;
         }
@@ -197,7 +197,7 @@ uint32_t item_string_hash(const uint8_t* bytes, int start, int length) {
 bool cut_condition_bytes_at_limit(Context& ctx) {
     TableState& t = ctx.tables;
     if (t.condition_bytes_used <= CONDITION_BYTES_LIMIT) return false;
-    emit_error(ctx, ERR_SEMANTIC, 43, empty_text);
+    report(ctx, msg::too_many_relational_condition_bytes);
     t.condition_bytes_used = CONDITION_BYTES_LIMIT;
     t.condition_bytes_cut = true;
     return true;

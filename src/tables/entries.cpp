@@ -22,7 +22,7 @@ void complete_value_line(Context& ctx, int chain) {
     if (chain == 0) return;  // the value table has no header
     t.value_lines[t.value_line_count].chain = static_cast<uint16_t>(chain);
     if (t.value_line_count == VALUE_SPARE_SLOT)
-        report_limit_once(ctx, t.value_limit_reported, 36);
+        report_once(ctx, msg::too_many_value_table_lines);
     else
         t.value_line_count += 1;
 }
@@ -54,13 +54,13 @@ void complete_index_entry(Context& ctx, int chain) {
     // beyond the limit, so this write stays inside it.
     t.index_entries[t.index_entry_count].chain = 0;
     if (t.index_entry_count == INDEX_ENTRY_LIMIT) {
-        report_limit_once(ctx, t.index_limit_reported, 37);
+        report_once(ctx, msg::too_many_index_table_entries);
         t.index_entry_count = INDEX_ENTRY_LIMIT - 1;
     }
 }
 
 void give_up_operation(Context& ctx) {
-    emit_error(ctx, ERR_SYNTAX, 47, empty_text);
+    report(ctx, msg::undefined_operation_operand);
     skip_to_char(ctx, '}');
 }
 
@@ -114,13 +114,13 @@ int read_operator(Context& ctx) {
         case '<': op = 8; break;
         case '>': op = 9; break;
         default:
-            emit_error(ctx, ERR_SYNTAX, 28, empty_text);
+            report(ctx, msg::illegal_operation_unknown_operator);
             skip_to_char(ctx, '}');
             return 0;
     }
     step_over(ctx);
     if (c == '<' || c == '>') {
-        if (current_char(ctx) != c) emit_error(ctx, ERR_SEMANTIC, 28, empty_text);
+        if (current_char(ctx) != c) report(ctx, msg::illegal_operation_assignment_or_shift);
         step_over(ctx);  // taken even when it is not the second '<' or '>'
     }
     return op;
@@ -140,24 +140,18 @@ void complete_entry(Context& ctx, int chain) {
 void count_lookup_entry(Context& ctx) {
     TableState& t = ctx.tables;
     if (t.lookup_entry_count == LOOKUP_SPARE_SLOT)
-        report_limit_once(ctx, t.lookup_limit_reported, 35);
+        report_once(ctx, msg::too_many_lookup_table_entries);
     else
         t.lookup_entry_count += 1;
-}
-
-void report_limit_once(Context& ctx, bool& reported, int number) {
-    if (reported) return;
-    reported = true;
-    emit_error(ctx, ERR_SEMANTIC, number, empty_text);
 }
 
 uint32_t read_local_number(Context& ctx) {
     step_over(ctx);
     uint32_t n = read_unsigned(ctx);
     if (n == 0 || n > MAX_LOCAL_NUMBER)
-        emit_error_fmt(ctx, ERR_SYNTAX, 233, n);
+        report(ctx, msg::illegal_local_variable_number, n);
     else if (static_cast<int>(n) > ctx.tables.group_local_count)
-        emit_warning(ctx, 3, n);
+        report(ctx, msg::local_variable_not_defined_in_condition, n);
     return n;
 }
 
@@ -195,7 +189,7 @@ void compile_operation(Context& ctx) {
     }
 
     skip_blanks_continued(ctx, true);
-    if (current_char(ctx) != '=') emit_error(ctx, ERR_SEMANTIC, 28, empty_text);
+    if (current_char(ctx) != '=') report(ctx, msg::illegal_operation_assignment_or_shift);
     step_over(ctx);  // taken even when it is not the '='
     skip_blanks_continued(ctx, true);
 
@@ -222,7 +216,7 @@ void compile_operation(Context& ctx) {
 
     if (source.constant) {
         const char item[] = {c, '\0'};
-        emit_error(ctx, ERR_SEMANTIC, 29, item);
+        report(ctx, msg::unexpected_operation_after_constant, item);
         return;
     }
     int op = read_operator(ctx);
@@ -237,7 +231,7 @@ void compile_operation(Context& ctx) {
         second.constant = true;
         second.value = static_cast<int8_t>(current_char(ctx));
         step_over(ctx);
-        if (current_char(ctx) != '\'') emit_error(ctx, ERR_SYNTAX, 30, empty_text);
+        if (current_char(ctx) != '\'') report(ctx, msg::missing_quote_after_character_constant);
         step_over(ctx);
     } else if (is_ascii_digit(c) || c == '-' || c == '+') {
         second.constant = true;

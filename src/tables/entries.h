@@ -9,10 +9,6 @@
 
 namespace dscc {
 
-// A full table is reported on its first overflow only: error number, once
-// reported is set.
-void report_limit_once(Context& ctx, bool& reported, int number);
-
 void complete_entry(Context& ctx, int chain);
 void count_lookup_entry(Context& ctx);
 void compile_operation(Context& ctx);

@@ -69,7 +69,7 @@ void store_usage_string(Context& ctx, int op, int first) {
 
     int slot = t.usage_count;
     if (slot >= USAGE_SLOTS) {
-        report_limit_once(ctx, t.usage_limit_reported, 40);
+        report_once(ctx, msg::too_many_local_variable_usages);
         slot = USAGE_SLOTS - 1;
     } else {
         t.usage_count += 1;
@@ -186,7 +186,7 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     TableState& t = ctx.tables;
     t.pattern_bits += 1;
     if (t.pattern_bits > COLUMNS) {
-        if (t.bit_errors == 0) emit_error(ctx, ERR_SEMANTIC, 86, empty_text);
+        if (t.bit_errors == 0) report(ctx, msg::too_many_pattern_channels);
         t.bit_errors += 1;
     }
     // Bits are only shifted in inside a condition group, whose reset worked
@@ -198,7 +198,7 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     bool top_open = w > 0 && t.bit_positions[operand_number][top] == OPEN;
     if (!top_open) {
         if (t.bit_errors == 0)
-            emit_error(ctx, ERR_SEMANTIC, 87, empty_text);
+            report(ctx, msg::too_many_digits_in_bit_pattern);
         t.bit_errors += 1;
     }
     // Nothing moves for an operand without columns; its bit goes nowhere.
@@ -225,7 +225,7 @@ void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix) 
         return;
     }
     if (!table_is_lookup_kind(ctx))
-        emit_error(ctx, ERR_SEMANTIC, 272, empty_text);
+        report(ctx, msg::illegal_digit_in_index_table_pattern);
     int v = digit_value(ctx, digit, radix);
     for (int i = bits - 1; i >= 0; --i) shift_in_operand_bit(ctx, operand_number, (v >> i) & 1);
 }
@@ -244,7 +244,7 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
 
     for (;;) {
         if (blank_seen && current_char(ctx) != ',' && current_char(ctx) != ')') {
-            emit_error(ctx, ERR_SYNTAX, 93, empty_text);
+            report(ctx, msg::illegal_space_in_bit_pattern);
             skip_to_char(ctx, ')');
             end_position = lex.cursor;
             break;
@@ -253,7 +253,7 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
         char c = current_char(ctx);
         step_over(ctx);
         if (c == ',' || c == ')') {
-            if (digits == 0) emit_error(ctx, ERR_SYNTAX, 80, empty_text);
+            if (digits == 0) report(ctx, msg::missing_bit_pattern_digits);
             break;
         }
         if (c == '\0' || c == '!') break;
@@ -277,11 +277,11 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
                 bracket_open = true;
                 t.group_local_count += 1;
                 if (t.group_local_count > MAX_GROUP_LOCALS)
-                    emit_error(ctx, ERR_SEMANTIC, 77, empty_text);
+                    report(ctx, msg::too_many_local_variables_in_group);
                 break;
             case ']':
                 if (!bracket_open) {
-                    emit_error(ctx, ERR_SYNTAX, 78, empty_text);
+                    report(ctx, msg::missing_bracket_before_local_variable);
                 } else {
                     bracket_open = false;
                     close_local_variable(ctx, operand_number, opening_bit);
@@ -297,13 +297,13 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
     }
 
     if (bracket_open)
-        emit_error(ctx, ERR_SYNTAX, 234, empty_text);
+        report(ctx, msg::missing_bracket_after_local_variable);
     lex.cursor = end_position;
     char ended_by = current_char(ctx);
     if (ended_by != ',' && ended_by != ')')
-        emit_error(ctx, ERR_SYNTAX, 81, empty_text);
+        report(ctx, msg::illegal_end_of_bit_pattern);
     if (operand_has_open_column(ctx, operand_number))
-        emit_error(ctx, ERR_SYNTAX, 82, empty_text);
+        report(ctx, msg::not_enough_bits_in_bit_pattern);
 }
 
 void define_local_variable(Context& ctx, int operand_number, int first, int last) {
@@ -322,7 +322,7 @@ int add_local_record(Context& ctx, int operand_number, uint32_t mask) {
     TableState& t = ctx.tables;
     int slot = t.local_record_count;
     if (slot >= LOCAL_RECORD_SLOTS) {
-        report_limit_once(ctx, t.local_record_limit_reported, 224);
+        report_once(ctx, msg::too_many_local_variables_in_total);
         slot = LOCAL_RECORD_SLOTS - 1;
     } else {
         t.local_record_count += 1;
@@ -335,7 +335,7 @@ void add_local_word(Context& ctx, uint16_t word) {
     TableState& t = ctx.tables;
     int position = t.local_word_count;
     if (position >= LOCAL_WORD_SLOTS) {
-        report_limit_once(ctx, t.local_word_limit_reported, 223);
+        report_once(ctx, msg::too_many_local_variable_expression_bytes);
         position = LOCAL_WORD_SLOTS - 1;
     } else {
         t.local_word_count += 1;
@@ -347,7 +347,7 @@ int add_pattern_record(Context& ctx, int operand, uint32_t mask, uint32_t value)
     TableState& t = ctx.tables;
     int slot = t.pattern_record_count;
     if (slot >= PATTERN_RECORD_SLOTS) {
-        report_limit_once(ctx, t.pattern_record_limit_reported, 222);
+        report_once(ctx, msg::too_many_pattern_conditions);
         slot = PATTERN_RECORD_SLOTS - 1;
     } else {
         t.pattern_record_count += 1;
@@ -360,7 +360,7 @@ void add_pattern_word(Context& ctx, uint16_t word) {
     TableState& t = ctx.tables;
     int position = t.pattern_word_count;
     if (position >= PATTERN_WORD_SLOTS) {
-        report_limit_once(ctx, t.pattern_word_limit_reported, 221);
+        report_once(ctx, msg::too_many_pattern_condition_bytes);
         position = PATTERN_WORD_SLOTS - 1;
     } else {
         t.pattern_word_count += 1;
@@ -376,7 +376,8 @@ int find_equal_pattern_sequence(const Context& ctx, int start, int length) {
     // what was scanned means the words were not laid down run after run:
     // walk in full then.
     bool fits = length > 0 && start + length <= PATTERN_WORD_SLOTS;
-    if (t.pattern_word_limit_reported || t.pattern_record_limit_reported || start < runs.scanned || !fits)
+    if (was_reported(ctx, msg::too_many_pattern_condition_bytes) || was_reported(ctx, msg::too_many_pattern_conditions) ||
+        start < runs.scanned || !fits)
         return walk_for_equal_sequence(t, start, length);
 
     // Words below start never change again (a sequence found equal is taken

@@ -56,7 +56,7 @@ void finish_relational_condition(Context& ctx, int start) {
     int slot = t.relational_condition_count;
     bool reused = slot > RELATIONAL_LIMIT;
     if (reused) {
-        report_limit_once(ctx, t.relational_limit_reported, 38);
+        report_once(ctx, msg::too_many_relational_conditions);
         slot = RELATIONAL_LIMIT;  // the new string takes the last slot
     } else {
         t.relational_condition_count += 1;
@@ -96,7 +96,7 @@ int compile_table_body(Context& ctx) {
             return code;
         }
         if (code == LINE_TEXT) {
-            emit_error(ctx, ERR_SYNTAX, 12, empty_text);
+            report(ctx, msg::illegal_table_line);
             continue;
         }
         // A table line, or a START, FORMAT, DEF or EQU header: among the named
@@ -131,7 +131,7 @@ void compile_table_line(Context& ctx, bool named) {
         if (c == '!') {
             step_over(ctx);
             if (named && table_is_lookup_kind(ctx) && groups == 0) {
-                emit_error(ctx, ERR_SYNTAX, 45, empty_text);
+                report(ctx, msg::missing_condition_in_lookup_table_line);
                 skip_to_char(ctx, '!');
                 return;
             }
@@ -139,7 +139,7 @@ void compile_table_line(Context& ctx, bool named) {
             return;
         }
         const char* name = read_name(ctx, false);
-        emit_error(ctx, ERR_SYNTAX, 26, name);
+        report(ctx, msg::undefined_symbol_after_condition, name);
         return;
     }
 }
@@ -176,7 +176,7 @@ void compile_condition_group(Context& ctx, bool named) {
         } else if (label >= 0) {
             LabelEntry& entry = ctx.format.format_record.labels[label];
             if (!(entry.flags & LABEL_REQUIRED)) {
-                emit_error(ctx, ERR_SEMANTIC, 74, name);
+                report(ctx, msg::not_required_label_in_table, name);
                 entry.flags |= LABEL_REQUIRED;  // reported once per label
             }
             compile_label_condition(ctx, label);
@@ -185,7 +185,7 @@ void compile_condition_group(Context& ctx, bool named) {
             const KeywordEntry* tell = find_keyword(name, tell_keywords, tell_keyword_count, true);
             const GlobalVariable* variable = tell ? nullptr : find_global_variable(ctx, name);
             if (!tell && !variable) {
-                emit_error(ctx, ERR_SYNTAX, 88, empty_text);
+                report(ctx, msg::undefined_condition_operand);
                 skip_condition(ctx);
                 return;
             }
@@ -193,7 +193,7 @@ void compile_condition_group(Context& ctx, bool named) {
             skip_blanks_continued(ctx, true);
             compile_relational_condition(ctx, operand);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 91, empty_text);
+            report(ctx, msg::illegal_start_table_condition);
             skip_condition(ctx);
             if (current_char(ctx) == ')' || current_char(ctx) == ',') step_over(ctx);
         }
@@ -207,7 +207,7 @@ void compile_condition_group(Context& ctx, bool named) {
         if (c == ')') {
             step_over(ctx);
         } else {
-            emit_error(ctx, ERR_SYNTAX, 92, empty_text);
+            report(ctx, msg::missing_end_of_condition);
             skip_to_char(ctx, '!');
         }
         break;
@@ -237,7 +237,7 @@ void compile_label_condition(Context& ctx, int label) {
         }
     }
     if (!table_is_lookup_kind(ctx)) {
-        emit_error(ctx, ERR_SEMANTIC, 249, empty_text);
+        report(ctx, msg::relational_condition_in_index_table);
         skip_condition(ctx);
         return;
     }
@@ -257,7 +257,7 @@ void check_duplicate_conditions(Context& ctx, int first, int end, int table_numb
             if (a.relation != b.relation || a.pattern != b.pattern) continue;
             // Found while the file is written: no line number, and not counted.
             ctx.out << ctx.driver.input_name << ": warning 1: "
-                    << warning_text(1, i - first + 1, j - first + 1, name) << "\n";
+                    << message_text(msg::duplicate_conditions_in_lookup_table, i - first + 1, j - first + 1, name) << "\n";
         }
     }
 }

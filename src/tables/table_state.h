@@ -194,19 +194,6 @@ struct TableState {
     int global_commands[GLOBAL_COMMAND_SLOTS] = {};  // start positions in condition_bytes
     int global_command_count = 1;
     ItemStringIndex global_command_index;
-
-    // Limits reported only the first time they are passed.
-    bool relational_limit_reported = false;      // 38
-    bool usage_limit_reported = false;           // 40
-    bool pattern_word_limit_reported = false;    // 221
-    bool pattern_record_limit_reported = false;  // 222
-    bool local_word_limit_reported = false;      // 223
-    bool local_record_limit_reported = false;    // 224
-    bool command_limit_reported = false;         // 31
-    bool global_command_limit_reported = false;  // 34
-    bool lookup_limit_reported = false;          // 35
-    bool value_limit_reported = false;           // 36
-    bool index_limit_reported = false;           // 37
 };
 
 }  // namespace dscc

@@ -1,6 +1,6 @@
 // docs/messages.md lists exactly the errors and warnings of the message
-// tables, with their words as printed and the kinds the compiler reports
-// them with, so that the reference cannot drift from the compiler.
+// table, with their words as printed and the kinds of their entries, so
+// that the reference cannot drift from the compiler.
 //
 // The reference is read in a strict form: under "## Errors" and
 // "## Warnings", one heading per message,
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/message_scan.h"
 #include "base/messages.h"
+#include "driver/message_lookup.h"
 #include "test_support.h"
 
 using namespace dscc;
@@ -122,9 +122,9 @@ Reference parse_reference(const std::string& markdown) {
 
 std::string kind_name(int kinds) {
     switch (kinds) {
-        case message_scan::KIND_ERROR: return "error";
-        case message_scan::KIND_SYNTAX: return "syntax error";
-        case message_scan::KIND_ERROR | message_scan::KIND_SYNTAX: return "error or syntax error";
+        case message_lookup::KIND_ERROR: return "error";
+        case message_lookup::KIND_SYNTAX: return "syntax error";
+        case message_lookup::KIND_ERROR | message_lookup::KIND_SYNTAX: return "error or syntax error";
         default: return "?";
     }
 }
@@ -181,11 +181,6 @@ const Reference& reference() {
     return ref;
 }
 
-const message_scan::Result& scanned() {
-    static const message_scan::Result result = message_scan::scan_sources(test_support::source_dir + "/src");
-    return result;
-}
-
 TEST(MessageReference, IsWellFormed) {
     for (const std::string& problem : reference().problems) ADD_FAILURE() << "docs/messages.md " << problem;
 }
@@ -193,34 +188,29 @@ TEST(MessageReference, IsWellFormed) {
 TEST(MessageReference, ListsExactlyTheNumbersAndWordsOfTheTables) {
     struct Side {
         const char* name;
-        std::span<const MessageText> table;
+        const std::map<int, message_lookup::Numbered>& table;
         const std::map<int, Entry>& listed;
     };
-    for (const Side& side : {Side{"error", error_messages(), reference().errors},
-                             Side{"warning", warning_messages(), reference().warnings}}) {
-        for (const MessageText& m : side.table) {
-            auto it = side.listed.find(m.number);
+    for (const Side& side : {Side{"error", message_lookup::errors(), reference().errors},
+                             Side{"warning", message_lookup::warnings(), reference().warnings}}) {
+        for (const auto& [number, m] : side.table) {
+            auto it = side.listed.find(number);
             if (it == side.listed.end())
-                ADD_FAILURE() << side.name << " " << m.number << " is not listed: `" << m.words << "`";
+                ADD_FAILURE() << side.name << " " << number << " is not listed: `" << m.words << "`";
             else
-                EXPECT_EQ(it->second.words, m.words) << side.name << " " << m.number << " at line " << it->second.line;
+                EXPECT_EQ(it->second.words, m.words) << side.name << " " << number << " at line " << it->second.line;
         }
-        for (const auto& [number, entry] : side.listed) {
-            bool in_table = false;
-            for (const MessageText& m : side.table) in_table = in_table || m.number == number;
-            EXPECT_TRUE(in_table) << side.name << " " << number << " at line " << entry.line
-                                  << " is listed but has no words in the code";
-        }
+        for (const auto& [number, entry] : side.listed)
+            EXPECT_TRUE(side.table.count(number)) << side.name << " " << number << " at line " << entry.line
+                                                  << " is listed but has no words in the code";
     }
 }
 
-TEST(MessageReference, GivesEachErrorTheKindsItIsReportedWith) {
-    ASSERT_TRUE(scanned().problems.empty()) << "the source scan has problems; see the message table test";
-    for (const auto& [number, uses] : scanned().errors) {
+TEST(MessageReference, GivesEachErrorTheKindsOfItsEntries) {
+    for (const auto& [number, m] : message_lookup::errors()) {
         auto it = reference().errors.find(number);
         if (it == reference().errors.end()) continue;  // reported by the test above
-        EXPECT_EQ(it->second.kind, kind_name(message_scan::kinds_of(uses)))
-            << "error " << number << " at line " << it->second.line << ", reported at " << uses.front().place;
+        EXPECT_EQ(it->second.kind, kind_name(m.kinds)) << "error " << number << " at line " << it->second.line;
     }
 }
 

@@ -20,29 +20,32 @@ struct Diag : ::testing::Test {
 };
 
 TEST_F(Diag, ErrorLinesFollowTheMessageFormat) {
-    emit_error(ctx, ERR_SEMANTIC, 99, empty_text);
-    emit_error(ctx, ERR_SEMANTIC, 19, "foo");
-    emit_error(ctx, ERR_SYNTAX, 101, empty_text);
-    // A kind is given at the call: one number may be reported with both.
-    emit_error(ctx, ERR_SYNTAX, 28, empty_text);
-    emit_error(ctx, ERR_SEMANTIC, 28, empty_text);
+    report(ctx, msg::missing_identifier);
+    report(ctx, msg::undeclared_table_name, "foo");
+    report(ctx, msg::illegal_section_header);
+    // One number, two kinds: each kind is an entry of its own.
+    report(ctx, msg::illegal_operation_unknown_operator);
+    report(ctx, msg::illegal_operation_assignment_or_shift);
+    // An item message given no item prints its words alone.
+    report(ctx, msg::undeclared_table_name);
     EXPECT_EQ(out.str(),
               "\n\n"
               "prog.dsc(12): error 99: missing identifier\n"
               "prog.dsc(12): error 19: undeclared table name: foo\n"
               "prog.dsc(12): error 101: syntax error: illegal section header\n"
               "prog.dsc(12): error 28: syntax error: illegal operation\n"
-              "prog.dsc(12): error 28: illegal operation\n");
-    EXPECT_EQ(ctx.diag.error_count, 5u);
+              "prog.dsc(12): error 28: illegal operation\n"
+              "prog.dsc(12): error 19: undeclared table name:\n");
+    EXPECT_EQ(ctx.diag.error_count, 6u);
 }
 
 TEST_F(Diag, FormattedErrorsAndWarnings) {
-    emit_warning(ctx, 7);
-    emit_error_fmt(ctx, ERR_GENERAL, 1, "x.dsc");
-    emit_error(ctx, ERR_SYNTAX, 105, empty_text);
-    emit_warning(ctx, 3, 4u);
-    emit_error_fmt(ctx, ERR_GENERAL, 4, 103L);
-    emit_error_fmt(ctx, ERR_SEMANTIC, 56, "count");
+    report(ctx, msg::missing_command_chain_in_value_table);
+    report(ctx, msg::cannot_find_input_file, "x.dsc");
+    report(ctx, msg::missing_continuation_backslash);
+    report(ctx, msg::local_variable_not_defined_in_condition, 4u);
+    report(ctx, msg::resulting_table_too_large, 103L);
+    report(ctx, msg::global_variable_declared_twice, "count");
     EXPECT_EQ(out.str(),
               "\n\n"
               "prog.dsc(12): warning 7: missing command chain in value table\n"
@@ -55,49 +58,53 @@ TEST_F(Diag, FormattedErrorsAndWarnings) {
     EXPECT_EQ(ctx.diag.error_count, 4u);
 }
 
-// A number the table lacks, or values that do not fit the words, still
-// give a counted report, with a text that says what went wrong.
-TEST_F(Diag, UnknownNumbersAndMismatchedValuesPrintAFixedText) {
-    emit_error(ctx, ERR_SEMANTIC, 999, "item");
-    emit_error_fmt(ctx, ERR_SEMANTIC, 999, 5);
-    emit_warning(ctx, 99);
-    emit_error_fmt(ctx, ERR_SEMANTIC, 56, 5);            // %s given an int
-    emit_error_fmt(ctx, ERR_SEMANTIC, 56);               // %s given nothing
-    emit_error(ctx, ERR_SEMANTIC, 98, "word");           // words with a %s, but no values
-    emit_warning(ctx, 3, 4);                             // %u given an int
+// The values of a message are checked against its words when the code is
+// compiled; these are the cases that must and must not compile.
+static_assert(message_detail::words_fit<>("plain words"));
+static_assert(message_detail::words_fit<>("a percent sign: 100 %%"));
+static_assert(message_detail::words_fit<Item>("undeclared table name:"));
+static_assert(message_detail::words_fit<int, int, const char*>("lines %d and %d of %s"));
+static_assert(message_detail::words_fit<long>("too large: %ld %%"));
+static_assert(!message_detail::words_fit<int>("name '%s'"));
+static_assert(!message_detail::words_fit<>("name '%s'"));
+static_assert(!message_detail::words_fit<const char*, int>("name '%s'"));
+static_assert(!message_detail::words_fit<int>("width %5d"));
+static_assert(!message_detail::words_fit<unsigned>("%d"));
+
+TEST_F(Diag, ReportOnceReportsAMessageTheFirstTimeOnly) {
+    EXPECT_FALSE(was_reported(ctx, msg::too_many_commands));
+    EXPECT_TRUE(report_once(ctx, msg::too_many_commands));
+    EXPECT_FALSE(report_once(ctx, msg::too_many_commands));
+    EXPECT_TRUE(was_reported(ctx, msg::too_many_commands));
+    // Another message has a record of its own.
+    EXPECT_TRUE(report_once(ctx, msg::too_many_symbols));
+    EXPECT_FALSE(was_reported(ctx, msg::too_many_relational_conditions));
     EXPECT_EQ(out.str(),
               "\n\n"
-              "prog.dsc(12): error 999: internal error: no words for this message number item\n"
-              "prog.dsc(12): error 999: internal error: no words for this message number\n"
-              "prog.dsc(12): warning 99: internal error: no words for this message number\n"
-              "prog.dsc(12): error 56: internal error: the values do not fit the words of this message\n"
-              "prog.dsc(12): error 56: internal error: the values do not fit the words of this message\n"
-              "prog.dsc(12): error 98: internal error: the values do not fit the words of this message word\n"
-              "prog.dsc(12): warning 3: internal error: the values do not fit the words of this message\n");
-    EXPECT_EQ(ctx.diag.error_count, 5u);
-    EXPECT_EQ(ctx.diag.warning_count, 2u);
+              "prog.dsc(12): error 31: maximum number of commands (6143) exceeded\n"
+              "prog.dsc(12): error 269: maximum number of symbols (1638) exceeded\n");
+    EXPECT_EQ(ctx.diag.error_count, 2u);
 }
 
-TEST_F(Diag, WarningTextFillsTheWordsWithoutReporting) {
-    EXPECT_EQ(warning_text(1, 3, 7, "main"), "duplicate conditions in lines 3 and 7 of main");
-    EXPECT_EQ(warning_text(1, 3, 7), "internal error: the values do not fit the words of this message");
+TEST_F(Diag, MessageTextFillsTheWordsWithoutReporting) {
+    EXPECT_EQ(message_text(msg::duplicate_conditions_in_lookup_table, 3, 7, "main"), "duplicate conditions in lines 3 and 7 of main");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(ctx.diag.warning_count, 0u);
 }
 
 TEST_F(Diag, LongFormattedMessageIsNotCut) {
     std::string name(400, 'n');
-    emit_error_fmt(ctx, ERR_SEMANTIC, 98, name.c_str());
-    EXPECT_NE(out.str().find("error 98: number expected: " + name + "\n"), std::string::npos);
+    report(ctx, msg::number_expected, name.c_str());
+    EXPECT_NE(out.str().find("error 98: syntax error: number expected: " + name + "\n"), std::string::npos);
 }
 
 TEST_F(Diag, FiftyErrorsArePrintedAndTheNextEndsTheRun) {
-    for (int i = 0; i < MAX_ERRORS; ++i) emit_error(ctx, ERR_SEMANTIC, 9, "x\n");
+    for (int i = 0; i < MAX_ERRORS; ++i) report(ctx, msg::unexpected_input_line, "x\n");
     EXPECT_EQ(ctx.diag.error_count, 50u);
     std::string before = out.str();
     ctx.lex.line_number = 77;
     try {
-        emit_error(ctx, ERR_SEMANTIC, 99, empty_text);
+        report(ctx, msg::missing_identifier);
         FAIL() << "the 51st error must end the run";
     } catch (const RunStopped& stop) {
         EXPECT_EQ(stop.exit_code, 1);
