@@ -133,21 +133,54 @@ bool starts_table_declaration(const Context& ctx) {
 
 }  // namespace
 
-int parse_equ_section(Context& ctx) {
+const char* table_name(const Context& ctx, int code, const char* none) {
+    const KeywordEntry* e = find_keyword_by_code(code, ctx.decl.table_names, ctx.decl.table_name_count);
+    return e ? e->name : none;
+}
+
+const KeywordEntry* find_table_name(const Context& ctx, const char* name) {
+    const DeclarationState& decl = ctx.decl;
+    int i = find_text(ctx, decl.table_name_index, name, 0, decl.table_name_count,
+                      [&decl](int entry) { return decl.table_names[entry].name; });
+    return i < 0 ? nullptr : &decl.table_names[i];
+}
+
+bool is_free_name(const char* name) {
+    if (texts_equal(name, "none", false)) return false;
+    if (find_keyword(name, command_keywords, command_keyword_count, true)) return false;
+    return find_keyword(name, tell_keywords, tell_keyword_count, true) == nullptr;
+}
+
+LineCode read_header(Context& ctx) {
+    const char* name = read_header_name(ctx);
+    if (const KeywordEntry* table = find_table_name(ctx, name)) return {LINE_TABLE_HEADER, table->code};
+    if (const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true))
+        return {section->code};
+    report(ctx, msg::undeclared_table_name, name);
+    end_run(1);
+}
+
+LineCode next_section_line(Context& ctx) {
+    int code = next_line(ctx);
+    return code == LINE_HEADER ? read_header(ctx) : LineCode{code};
+}
+
+LineCode parse_equ_section(Context& ctx) {
     bool value_table_seen = false;
     for (;;) {
-        int code = next_line_code(ctx);
+        LineCode line = next_section_line(ctx);
+        int code = line.code;
         if (code == LINE_EQU_HEADER) {
             // A repeated EQU header is not an end; the rest of its line is read on.
             skip_blanks(ctx);
             if (at_line_end(ctx)) continue;
         } else if (code != LINE_TEXT && code != LINE_TABLE_LINE) {
-            return code;
+            return line;
         }
         if (starts_table_declaration(ctx)) {
             parse_table_declaration(ctx, current_char(ctx), value_table_seen);
         } else if (!parse_label_line(ctx)) {
-            return 0;
+            return {LINE_UNEXPECTED};
         }
     }
 }

@@ -32,7 +32,12 @@ bool is_reserved_word(const char* name) {
 // Names that would hide a label identifier, a clock sequence or a reserved
 // word are reported; the caller still declares them.
 void check_name_clash(Context& ctx, const char* name) {
-    if (is_label_identifier(ctx, name) || is_clock_sequence_name(ctx, name))
+    // The clock sequences are looked up in the format state directly: the
+    // FORMAT parser is a reader of this section, not the other way round.
+    const FormatState& format = ctx.format;
+    bool clock_sequence =
+        find_name_index(name, format.clock_sequence_identifiers, format.clock_sequence_identifier_count) >= 0;
+    if (is_label_identifier(ctx, name) || clock_sequence)
         report(ctx, msg::variable_name_already_in_use, name);
     else if (is_reserved_word(name))
         report(ctx, msg::reserved_variable_name, name);
@@ -136,9 +141,10 @@ void parse_declaration(Context& ctx) {
 
 }  // namespace
 
-int parse_def_section(Context& ctx) {
+LineCode parse_def_section(Context& ctx) {
     for (;;) {
-        int code = next_line_code(ctx);
+        LineCode line = next_section_line(ctx);
+        int code = line.code;
         bool fresh_line = true;
         if (code == LINE_DEF_HEADER) {
             // A repeated DEF header is not an end: what follows it on its line
@@ -147,7 +153,7 @@ int parse_def_section(Context& ctx) {
             if (at_line_end(ctx)) continue;
             fresh_line = false;
         } else if (code != LINE_TEXT && code != LINE_TABLE_LINE) {
-            return code;
+            return line;
         }
         if (fresh_line && current_char(ctx) == '#')
             parse_define(ctx);

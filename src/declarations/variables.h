@@ -5,7 +5,8 @@
 
 namespace dscc {
 
-int parse_def_section(Context& ctx);
+// def-section := ( define | declaration )* ; up to the next header
+LineCode parse_def_section(Context& ctx);
 
 // Exact lookups; none gives a null pointer.
 const GlobalVariable* find_global_variable(const Context& ctx, const char* name);

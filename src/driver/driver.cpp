@@ -40,14 +40,16 @@ const char* const notice_lines[] = {
     "This program comes without any warranty.",
 };
 
-void read_start_table(Context& ctx, int& code) {
+// start-table := '%%START' table-line* ; one line with a command chain
+LineCode read_start_table(Context& ctx) {
     DriverState& drv = ctx.driver;
-    ctx.lex.current_table_code = START_TABLE_CODE;
+    ctx.tables.current_table_code = START_TABLE_CODE;
     check_label_definitions(ctx);
     if (drv.start_seen) report(ctx, msg::start_table_defined_twice);
     drv.start_seen = true;
     forget_fresh_bit_positions(ctx);
-    for (code = next_line_code(ctx); code == LINE_TABLE_LINE; code = next_line_code(ctx)) {
+    LineCode line = next_table_line(ctx);
+    for (; line.code == LINE_TABLE_LINE; line = next_table_line(ctx)) {
         if (drv.start_line_seen && !drv.chain_error_given) {
             report(ctx, msg::multiple_chains_in_start_table);
             drv.chain_error_given = true;
@@ -57,41 +59,46 @@ void read_start_table(Context& ctx, int& code) {
     }
     if (ctx.tables.local_definition_count != 0)
         report(ctx, msg::local_variables_in_start_table);
+    return line;
 }
 
+// description := text-line* section* ; each section reader hands back the
+// code of the line that ended it, and the loop goes on with that line
 void read_sections(Context& ctx) {
-    int code = next_line_code(ctx);
+    LineCode line = next_section_line(ctx);
     // Lines before the first header are passed over without a message; a
     // backslash there still continues on the next line.
-    while (code == LINE_TEXT || code == LINE_TABLE_LINE) {
+    while (line.code == LINE_TEXT || line.code == LINE_TABLE_LINE) {
         skip_blanks_continued(ctx, false);
-        code = next_line_code(ctx);
+        line = next_section_line(ctx);
     }
-    while (code != LINE_EOF) {
-        switch (code) {
+    while (line.code != LINE_EOF) {
+        switch (line.code) {
         case LINE_TABLE_HEADER:
             if (!ctx.driver.start_seen) {
                 report(ctx, msg::start_table_not_first);
                 end_run(1);
             }
-            code = compile_table_body(ctx);
+            line = compile_table_body(ctx, line.table);
             break;
         case LINE_FORMAT_HEADER:
-            code = parse_format_section(ctx);
+            line = parse_format_section(ctx);
             ctx.driver.format_seen = true;
             break;
         case LINE_EQU_HEADER:
-            code = parse_equ_section(ctx);
+            line = parse_equ_section(ctx);
             break;
         case LINE_DEF_HEADER:
-            code = parse_def_section(ctx);
+            line = parse_def_section(ctx);
             break;
         case LINE_START_HEADER:
-            read_start_table(ctx, code);
+            line = read_start_table(ctx);
             break;
         default:
             report(ctx, msg::unexpected_input_line, ctx.lex.line_buffer + ctx.lex.cursor);
-            code = next_line_code(ctx);
+            // A START table cut short by such a line may still have lines
+            // waiting for a chain: they are ended at the next header.
+            line = next_table_line(ctx);
             break;
         }
     }

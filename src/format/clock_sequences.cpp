@@ -4,6 +4,7 @@
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
 #include "format/clocks.h"
+#include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
@@ -87,5 +88,11 @@ void parse_clock_sequence(Context& ctx) {
     for (int i = count; i < CLOCK_SEQUENCE_SLOTS; ++i) sequence.clocks[i] = NO_CLOCK;
     if (format.clock_sequence_count < MAX_CLOCK_SEQUENCES) format.clock_sequence_count += 1;
 }
+
+int find_clock_sequence(const Context& ctx, const char* name) {
+    return find_name_index(name, ctx.format.clock_sequence_identifiers, ctx.format.clock_sequence_identifier_count);
+}
+
+bool is_clock_sequence_name(const Context& ctx, const char* name) { return find_clock_sequence(ctx, name) >= 0; }
 
 }  // namespace dscc

@@ -2,6 +2,7 @@
 
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
+#include "format/clock_sequences.h"
 #include "format/format_parser.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"

@@ -229,15 +229,15 @@ bool ends_section(int code) {
 
 }  // namespace
 
-int parse_format_section(Context& ctx) {
+LineCode parse_format_section(Context& ctx) {
     for (bool& seen : ctx.format.entry_seen) seen = false;
     for (;;) {
         // A further FORMAT header is read as a line of this section; with
         // nothing after its keyword it is passed over.
-        int code = next_line_code(ctx);
-        if (ends_section(code)) {
+        LineCode line = next_section_line(ctx);
+        if (ends_section(line.code)) {
             finish_format_section(ctx);
-            return code;
+            return line;
         }
         skip_blanks_continued(ctx, false);
         if (at_line_end(ctx)) continue;
@@ -258,7 +258,7 @@ int parse_format_section(Context& ctx) {
             parse_entry(ctx, static_cast<int>(keyword - format_keywords));
         else if (!lookup_label_identifier(ctx, word))
             report(ctx, msg::illegal_format_definition, word);
-        // Whatever the entry left on the line is dropped by next_line_code.
+        // Whatever the entry left on the line is dropped by next_section_line.
     }
 }
 

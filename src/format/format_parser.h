@@ -7,7 +7,8 @@
 
 namespace dscc {
 
-int parse_format_section(Context& ctx);
+// format-section := ( format-keyword ':' entry )* ; up to a header other than FORMAT
+LineCode parse_format_section(Context& ctx);
 void finish_format_section(Context& ctx);
 // 0 positive, 1 negative.
 int read_polarity(Context& ctx);

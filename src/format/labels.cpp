@@ -6,6 +6,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "format/clock_sequences.h"
 #include "format/clocks.h"
 #include "format/format_parser.h"
 #include "format/symbols.h"

@@ -13,7 +13,9 @@ struct KeywordEntry {
     int16_t code;
 };
 
-// Codes returned by next_line_code and by every section parser.
+// What the line reader finds at the start of a line (LINE_EOF, LINE_TEXT,
+// LINE_TABLE_LINE, LINE_HEADER), and what a section header turns out to be
+// once its name is read (LINE_TABLE_HEADER or a section's code).
 constexpr int LINE_EOF = -1;
 constexpr int LINE_TABLE_HEADER = 1;
 constexpr int LINE_TABLE_LINE = 3;
@@ -22,6 +24,16 @@ constexpr int LINE_EQU_HEADER = 5;
 constexpr int LINE_DEF_HEADER = 6;
 constexpr int LINE_START_HEADER = 15;
 constexpr int LINE_TEXT = 17;
+constexpr int LINE_HEADER = 18;  // "%", its name not yet read
+// A line that its section reader could not place; the driver reports it.
+constexpr int LINE_UNEXPECTED = 0;
+
+// The code of the line that ends a section, as every section reader hands it
+// back; for LINE_TABLE_HEADER, the code of the table the header names.
+struct LineCode {
+    int code;
+    int16_t table = 0;
+};
 
 constexpr int MAX_LINE_READ = 256;                  // characters per read
 constexpr int LINE_BUFFER_SIZE = MAX_LINE_READ + 1;  // and the terminating zero
@@ -68,7 +80,6 @@ struct LexerState {
     // right line numbers.
     int32_t line_number = 0;
     int32_t opener_line = 0;
-    int16_t current_table_code = 0;
 
     char text_pool[TEXT_POOL_SIZE] = {};
     int text_pool_next = 0;

@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
-#include "lexer/keywords.h"
-#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 
 namespace dscc {
@@ -188,52 +186,26 @@ void skip_blanks_across_lines(Context& ctx) {
     }
 }
 
-namespace {
-
-int read_section_header(Context& ctx) {
-    LexerState& lex = ctx.lex;
-    step_over(ctx);
-    if (current_char(ctx) != '%')
-        report(ctx, msg::illegal_section_header);
-    if (ctx.tables.pending_lines != 0) {
-        int kind = lex.current_table_code & 0xC0;
-        if (kind == 0xC0) {
-            // The START table has no declared name; it is named as its header reads.
-            report(ctx, msg::missing_command_chain_in_lookup_table, table_name(ctx, lex.current_table_code, "START"));
-        } else if (kind == 0x40) {
-            report(ctx, msg::missing_command_chain_in_value_table);
-        }
-        ctx.tables.pending_lines = 0;
-    }
+const char* read_header_name(Context& ctx) {
     step_over(ctx);
     skip_blanks_continued(ctx, true);
-    const char* name = read_name(ctx, false);
-    const KeywordEntry* table = find_table_name(ctx, name);
-    if (table) {
-        lex.current_table_code = table->code;
-        return LINE_TABLE_HEADER;
-    }
-    const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true);
-    if (section) return section->code;
-    report(ctx, msg::undeclared_table_name, name);
-    end_run(1);
+    return read_name(ctx, false);
 }
 
-}  // namespace
-
-int next_line_code(Context& ctx) {
+int next_line(Context& ctx) {
     for (;;) {
         skip_blanks(ctx);
-        if (read_line(ctx) < 0) {
-            ctx.lex.current_table_code = 0;
-            ctx.tables.pending_lines = 0;
-            return LINE_EOF;
-        }
+        if (read_line(ctx) < 0) return LINE_EOF;
         // Blanks and comments in front of what begins the line.
         skip_blanks(ctx);
         char c = current_char(ctx);
         if (c == '(' || c == '!' || c == '0') return LINE_TABLE_LINE;
-        if (c == '%') return read_section_header(ctx);
+        if (c == '%') {
+            // header := '%%' name
+            step_over(ctx);
+            if (current_char(ctx) != '%') report(ctx, msg::illegal_section_header);
+            return LINE_HEADER;
+        }
         if (!at_line_end(ctx)) return LINE_TEXT;
     }
 }

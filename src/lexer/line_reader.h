@@ -32,7 +32,12 @@ bool open_input(Context& ctx, const std::string& name);
 void set_input_text(Context& ctx, const std::string& text);
 
 int read_line(Context& ctx);
-int next_line_code(Context& ctx);
+// Reads lines up to the next that holds anything but blanks and comments:
+// LINE_EOF, LINE_TEXT, LINE_TABLE_LINE, or LINE_HEADER with the read
+// position on the header's second '%'.
+int next_line(Context& ctx);
+// The name of the header that next_line found.
+const char* read_header_name(Context& ctx);
 void continue_on_next_line(Context& ctx);
 void skip_blanks(Context& ctx);
 void skip_blanks_continued(Context& ctx, bool require_more);

@@ -7,7 +7,6 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/text_pool.h"
-#include "tables/command_keywords.h"
 
 namespace dscc {
 
@@ -15,21 +14,6 @@ const KeywordEntry none_keyword[] = {
     {"none", 1},
 };
 const int none_keyword_count = 1;
-
-int find_clock_sequence(Context& ctx, const char* name) {
-    return find_name_index(name, ctx.format.clock_sequence_identifiers,
-                           ctx.format.clock_sequence_identifier_count);
-}
-
-bool is_clock_sequence_name(Context& ctx, const char* name) {
-    return find_clock_sequence(ctx, name) >= 0;
-}
-
-bool is_free_name(const char* name) {
-    if (texts_equal(name, "none", false)) return false;
-    if (find_keyword(name, command_keywords, command_keyword_count, true)) return false;
-    return find_keyword(name, tell_keywords, tell_keyword_count, true) == nullptr;
-}
 
 namespace {
 

@@ -22,15 +22,6 @@ inline constexpr char TEXT_CHARSET[] =
 extern const KeywordEntry none_keyword[];
 extern const int none_keyword_count;
 
-// Index of the clock sequence called exactly name, or -1.
-int find_clock_sequence(Context& ctx, const char* name);
-bool is_clock_sequence_name(Context& ctx, const char* name);
-
-// False for "none" (lower case only), the command keywords, TELL and
-// TELLPART (those three case folded): words a clock, label or clock
-// sequence may not be called.
-bool is_free_name(const char* name);
-
 // Reads a quoted string into the pool and commits it; empty_text when the
 // opening quote is missing. max_len 0 means no maximum. Leaves the read
 // position on the closing quote.

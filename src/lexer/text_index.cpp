@@ -28,16 +28,4 @@ bool text_index_holds(const Context& ctx, const TextIndex& index, int first, int
     return index.begin == first && index.end == count;
 }
 
-const char* table_name(const Context& ctx, int code, const char* none) {
-    const KeywordEntry* e = find_keyword_by_code(code, ctx.decl.table_names, ctx.decl.table_name_count);
-    return e ? e->name : none;
-}
-
-const KeywordEntry* find_table_name(const Context& ctx, const char* name) {
-    const DeclarationState& decl = ctx.decl;
-    int i = find_text(ctx, decl.table_name_index, name, 0, decl.table_name_count,
-                      [&decl](int entry) { return decl.table_names[entry].name; });
-    return i < 0 ? nullptr : &decl.table_names[i];
-}
-
 }  // namespace dscc

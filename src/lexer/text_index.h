@@ -37,9 +37,5 @@ int find_text(const Context& ctx, const TextIndex& index, const char* text, int 
            }) - 1;
 }
 
-// The declared table called name, or null.
-const KeywordEntry* find_table_name(const Context& ctx, const char* name);
-// The name of the declared table with code, or none.
-const char* table_name(const Context& ctx, int code, const char* none = "");
 
 }  // namespace dscc

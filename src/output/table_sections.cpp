@@ -1,7 +1,7 @@
 #include "output/table_sections.h"
 
 #include "base/diagnostics.h"
-#include "lexer/text_index.h"
+#include "declarations/table_declarations.h"
 #include "output/image.h"
 #include "output/output_file.h"
 #include "tables/conditions.h"

@@ -31,7 +31,7 @@ void complete_lookup_entry(Context& ctx, int chain) {
     TableState& t = ctx.tables;
     LookupEntry& entry = t.lookup_entries[t.lookup_entry_count];
     if (chain == 0) {
-        entry.local_expression = static_cast<uint16_t>(ctx.lex.current_table_code & 0x3F);
+        entry.local_expression = static_cast<uint16_t>(ctx.tables.current_table_code & 0x3F);
         // The image writer tells an empty last table by its header slot.
         t.last_lookup_header_slot = t.lookup_entry_count;
     }
@@ -47,7 +47,7 @@ void complete_lookup_entry(Context& ctx, int chain) {
 void complete_index_entry(Context& ctx, int chain) {
     TableState& t = ctx.tables;
     if (chain == 0)
-        t.index_table_start[ctx.lex.current_table_code & 0x3F] = static_cast<uint16_t>(t.index_entry_count + 1);
+        t.index_table_start[ctx.tables.current_table_code & 0x3F] = static_cast<uint16_t>(t.index_entry_count + 1);
     t.index_entries[t.index_entry_count].chain = static_cast<uint16_t>(chain);
     t.index_entry_count += 1;
     // The slot behind the last line ends the table; the array has one slot
@@ -129,7 +129,7 @@ int read_operator(Context& ctx) {
 }  // namespace
 
 void complete_entry(Context& ctx, int chain) {
-    switch (ctx.lex.current_table_code & TABLE_KIND_MASK) {
+    switch (ctx.tables.current_table_code & TABLE_KIND_MASK) {
         case VALUE_TABLE_CODE: complete_value_line(ctx, chain); break;
         case LOOKUP_TABLE_BASE: complete_lookup_entry(ctx, chain); break;
         case INDEX_TABLE_BASE: complete_index_entry(ctx, chain); break;

@@ -29,7 +29,7 @@ uint32_t read_local_number(Context& ctx);
 // being compiled (the slot at the count of its kind).
 inline uint16_t& current_local_expression(Context& ctx) {
     TableState& t = ctx.tables;
-    switch (ctx.lex.current_table_code & TABLE_KIND_MASK) {
+    switch (ctx.tables.current_table_code & TABLE_KIND_MASK) {
     case INDEX_TABLE_BASE: return t.index_entries[t.index_entry_count].local_expression;
     case VALUE_TABLE_CODE: return t.value_lines[t.value_line_count].local_expression;
     default: return t.lookup_entries[t.lookup_entry_count].local_expression;
@@ -37,7 +37,7 @@ inline uint16_t& current_local_expression(Context& ctx) {
 }
 
 inline bool table_is_lookup_kind(const Context& ctx) {
-    return (ctx.lex.current_table_code & TABLE_KIND_MASK) == LOOKUP_TABLE_BASE;
+    return (ctx.tables.current_table_code & TABLE_KIND_MASK) == LOOKUP_TABLE_BASE;
 }
 
 }  // namespace dscc

@@ -5,6 +5,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "format/clock_sequences.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
@@ -27,7 +28,7 @@ constexpr uint8_t EQUAL_OPERATOR = 10;
 // The chain field of the current entry of the table being compiled.
 uint16_t& current_chain(Context& ctx) {
     TableState& t = ctx.tables;
-    switch (ctx.lex.current_table_code & TABLE_KIND_MASK) {
+    switch (ctx.tables.current_table_code & TABLE_KIND_MASK) {
     case INDEX_TABLE_BASE: return t.index_entries[t.index_entry_count].chain;
     case VALUE_TABLE_CODE: return t.value_lines[t.value_line_count].chain;
     default: return t.lookup_entries[t.lookup_entry_count].chain;
@@ -76,10 +77,41 @@ int label_number_of(const Context& ctx, const char* name) {
     return label->label_slot;
 }
 
+// Lines of the table that still wait for a command chain get none: a
+// lookup or START table's line is an error, a value table's a warning.
+void end_table_lines(Context& ctx) {
+    TableState& t = ctx.tables;
+    if (t.pending_lines == 0) return;
+    int kind = t.current_table_code & TABLE_KIND_MASK;
+    if (kind == LOOKUP_TABLE_BASE) {
+        // The START table has no declared name; it is named as its header reads.
+        report(ctx, msg::missing_command_chain_in_lookup_table, table_name(ctx, t.current_table_code, "START"));
+    } else if (kind == VALUE_TABLE_CODE) {
+        report(ctx, msg::missing_command_chain_in_value_table);
+    }
+    t.pending_lines = 0;
+}
+
 }  // namespace
 
-int compile_table_body(Context& ctx) {
+LineCode next_table_line(Context& ctx) {
     TableState& t = ctx.tables;
+    int code = next_line(ctx);
+    if (code == LINE_EOF) {
+        t.current_table_code = 0;
+        t.pending_lines = 0;
+        return {LINE_EOF};
+    }
+    if (code != LINE_HEADER) return {code};
+    end_table_lines(ctx);
+    LineCode line = read_header(ctx);
+    if (line.code == LINE_TABLE_HEADER) t.current_table_code = line.table;
+    return line;
+}
+
+LineCode compile_table_body(Context& ctx, int16_t table_code) {
+    TableState& t = ctx.tables;
+    t.current_table_code = table_code;
     forget_fresh_bit_positions(ctx);
     if (!t.first_table_opened) {
         t.first_table_opened = true;
@@ -89,13 +121,13 @@ int compile_table_body(Context& ctx) {
         complete_entry(ctx, 0);
     }
     for (;;) {
-        int code = next_line_code(ctx);
-        if (code == LINE_TABLE_HEADER || code == LINE_EOF) {
+        LineCode line = next_table_line(ctx);
+        if (line.code == LINE_TABLE_HEADER || line.code == LINE_EOF) {
             // At the end of input the table code is 0 and nothing is opened.
             complete_entry(ctx, 0);
-            return code;
+            return line;
         }
-        if (code == LINE_TEXT) {
+        if (line.code == LINE_TEXT) {
             report(ctx, msg::illegal_table_line);
             continue;
         }

@@ -134,7 +134,9 @@ struct TableState {
     bool first_table_opened = false;
     int last_lookup_header_slot = 0;  // header slot of the lookup table opened last
 
-    // Table lines of the current table still waiting for a command chain.
+    // The table whose lines are being read (START_TABLE_CODE for START),
+    // and how many of its lines still wait for a command chain.
+    int16_t current_table_code = 0;
     int pending_lines = 0;
 
     // Per condition group.

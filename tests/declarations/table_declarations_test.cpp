@@ -27,7 +27,7 @@ std::string declarations(const char* kind, const char* prefix, int count) {
 struct Equ : LexerTest {
     int parse(const std::string& text) {
         set_input_text(ctx(), text);
-        return parse_equ_section(ctx());
+        return parse_equ_section(ctx()).code;
     }
     int code_of(const char* name) {
         const KeywordEntry* e =
@@ -223,6 +223,21 @@ TEST_F(Equ, LabelNamesCompareCutAndTrimmed) {
     EXPECT_FALSE(is_label_name(ctx(), "ADD"));
     record.label_count = 1;
     EXPECT_FALSE(is_label_name(ctx(), "DATABUS"));  // only labels in use count
+}
+
+class NameChecks : public LexerTest {};
+
+TEST_F(NameChecks, FreeNames) {
+    struct Case {
+        const char* name;
+        bool free;
+    } cases[] = {
+        {"none", false}, {"NONE", true},      {"None", true},   {"next", false},
+        {"NEXT", false}, {"GotoPart", false}, {"mr", false},    {"unget", false},
+        {"tell", false}, {"TELLPART", false}, {"tellx", true},  {"nexts", true},
+        {"addr", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_free_name(c.name), c.free) << c.name;
 }
 
 }  // namespace

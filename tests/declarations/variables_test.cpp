@@ -14,7 +14,7 @@ namespace {
 struct Def : LexerTest {
     int parse(const std::string& text) {
         set_input_text(ctx(), text);
-        return parse_def_section(ctx());
+        return parse_def_section(ctx()).code;
     }
     uint16_t code_of(const char* name) {
         const GlobalVariable* v = find_global_variable(ctx(), name);

@@ -123,6 +123,17 @@ TEST(Sections, SeveralStartLinesGiveError271Once) {
               "\n\nprog.dsc(7): error 271: multiple command chains in START table\n");
 }
 
+// A stray line ends the START table's lines early; its line without a chain
+// is still reported at the next header, whatever section that opens.
+TEST(Sections, StartLineWithoutChainIsReportedAfterAStrayLine) {
+    TempDir dir;
+    RunResult r = compile_text(dir, minimal_format + "%%START\n(ADDR = 0x00)\nstray words\n%%DEF\nint n;\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(after_banner(r.out),
+              "\n\nprog.dsc(7): error 9: unexpected input line: stray words\n\n"
+              "prog.dsc(8): error 102: missing command chain in: START\n");
+}
+
 TEST(Sections, SecondStartHeader) {
     TempDir dir;
     RunResult r = compile_text(dir, minimal_format + "%%START\n!NEXT!\n%%START\n");

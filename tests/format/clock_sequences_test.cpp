@@ -228,4 +228,20 @@ TEST_F(ClockSequenceTest, RecordsBeyondFifteenReplaceTheLastAndKeepTheEndRecord)
     EXPECT_EQ(record(15), end_record);
 }
 
+class ClockSequenceNames : public LexerTest {};
+
+TEST_F(ClockSequenceNames, ClockSequencesMatchExactly) {
+    FormatState& format = ctx().format;
+    format.clock_sequence_identifiers[0] = {"fetch", 0};
+    format.clock_sequence_identifiers[1] = {"write", 1};
+    format.clock_sequence_identifiers[2] = {"later", 2};
+    format.clock_sequence_identifier_count = 2;
+    EXPECT_EQ(find_clock_sequence(ctx(), "write"), 1);
+    EXPECT_EQ(find_clock_sequence(ctx(), "fetch"), 0);
+    EXPECT_EQ(find_clock_sequence(ctx(), "Write"), -1);
+    EXPECT_EQ(find_clock_sequence(ctx(), "later"), -1);
+    EXPECT_TRUE(is_clock_sequence_name(ctx(), "fetch"));
+    EXPECT_FALSE(is_clock_sequence_name(ctx(), "FETCH"));
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ int line_count(const std::string& text) { return static_cast<int>(std::count(tex
 // line after it, and parses the section.
 int parse_section(LexerBench& bench, const std::string& body) {
     set_input_text(bench.ctx(), body + "%%DEF\n");
-    return parse_format_section(bench.ctx());
+    return parse_format_section(bench.ctx()).code;
 }
 
 // Parses body and checks its reports: the entry's own, then the three end
@@ -66,7 +66,7 @@ TEST(FormatDispatcher, ReturnsTheCodeThatEndsTheSection) {
         bench.ctx().decl.table_names[0] = {"decode", 0x80};
         bench.ctx().decl.table_name_count = 1;
         set_input_text(bench.ctx(), std::string("TAB: 4\n") + c.end_line + "TAB: 9\n");
-        EXPECT_EQ(parse_format_section(bench.ctx()), c.code);
+        EXPECT_EQ(parse_format_section(bench.ctx()).code, c.code);
         EXPECT_EQ(bench.ctx().lex.line_number, 2);
         EXPECT_EQ(bench.ctx().format.first_tab, 4);
         EXPECT_EQ(bench.reports(), missing_entries(2));
@@ -75,7 +75,7 @@ TEST(FormatDispatcher, ReturnsTheCodeThatEndsTheSection) {
 
 TEST_F(FormatSection, EndOfInputEndsTheSection) {
     set_input_text(ctx(), "TAB: 4\n");
-    EXPECT_EQ(parse_format_section(ctx()), LINE_EOF);
+    EXPECT_EQ(parse_format_section(ctx()).code, LINE_EOF);
     // The end checks come after the reader's own end-of-input lines.
     EXPECT_EQ(reports(), "\nCreating disassembler file\n\n\n" + missing_entries(2));
 }

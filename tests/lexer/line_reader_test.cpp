@@ -7,10 +7,15 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/text_pool.h"
+#include "tables/table_parser.h"
 
 using namespace dscc;
 
 namespace {
+
+// The line reader finds a header; the table reader reads its name, as every
+// section reader does, and ends the lines of the table it was in.
+int next_line_code(Context& ctx) { return next_table_line(ctx).code; }
 
 struct Reader : ::testing::Test {
     std::ostringstream out, err;
@@ -121,10 +126,10 @@ TEST_F(Reader, DeclaredTablesComeBeforeSectionKeywords) {
     declare("start", 0xC1);
     load("%%start\n%%START\n");
     EXPECT_EQ(next_line_code(ctx), LINE_TABLE_HEADER);
-    EXPECT_EQ(ctx.lex.current_table_code, 0xC1);
+    EXPECT_EQ(ctx.tables.current_table_code, 0xC1);
     EXPECT_EQ(next_line_code(ctx), LINE_START_HEADER);
     EXPECT_EQ(next_line_code(ctx), LINE_EOF);
-    EXPECT_EQ(ctx.lex.current_table_code, 0);
+    EXPECT_EQ(ctx.tables.current_table_code, 0);
 }
 
 TEST_F(Reader, BadHeadersEndTheRun) {

@@ -449,35 +449,6 @@ TEST(CopyTrimmed, InPlace) {
     EXPECT_STREQ(text, "name");
 }
 
-class NameChecks : public LexerTest {};
-
-TEST_F(NameChecks, FreeNames) {
-    struct Case {
-        const char* name;
-        bool free;
-    } cases[] = {
-        {"none", false}, {"NONE", true},      {"None", true},   {"next", false},
-        {"NEXT", false}, {"GotoPart", false}, {"mr", false},    {"unget", false},
-        {"tell", false}, {"TELLPART", false}, {"tellx", true},  {"nexts", true},
-        {"addr", true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(is_free_name(c.name), c.free) << c.name;
-}
-
-TEST_F(NameChecks, ClockSequencesMatchExactly) {
-    FormatState& format = ctx().format;
-    format.clock_sequence_identifiers[0] = {"fetch", 0};
-    format.clock_sequence_identifiers[1] = {"write", 1};
-    format.clock_sequence_identifiers[2] = {"later", 2};
-    format.clock_sequence_identifier_count = 2;
-    EXPECT_EQ(find_clock_sequence(ctx(), "write"), 1);
-    EXPECT_EQ(find_clock_sequence(ctx(), "fetch"), 0);
-    EXPECT_EQ(find_clock_sequence(ctx(), "Write"), -1);
-    EXPECT_EQ(find_clock_sequence(ctx(), "later"), -1);
-    EXPECT_TRUE(is_clock_sequence_name(ctx(), "fetch"));
-    EXPECT_FALSE(is_clock_sequence_name(ctx(), "FETCH"));
-}
-
 TEST(NoneKeyword, HoldsNone) {
     ASSERT_EQ(none_keyword_count, 1);
     EXPECT_STREQ(none_keyword[0].name, "none");

@@ -167,7 +167,7 @@ TEST(CommandChain, Elements) {
 }
 
 TEST_F(ChainTest, EqualChainsShareOneCopyAndNumber) {
-    ctx().lex.current_table_code = VAL;
+    ctx().tables.current_table_code = VAL;
     chain("! NEXT !\n! PREV !\n!NEXT!\n");
     next_chain();
     next_chain();
@@ -194,7 +194,7 @@ TEST_F(ChainTest, ChainsThatDifferShareTheirPrintString) {
 }
 
 TEST_F(ChainTest, UnfinishedChainGetsNoEndNumberOrEntry) {
-    ctx().lex.current_table_code = VAL;
+    ctx().tables.current_table_code = VAL;
     chain("! NEXT FOO !\n! NEXT !\n! NEXT !\n");
     EXPECT_EQ(words(), Words{61});
     EXPECT_EQ(ctx().tables.next_chain_number, 1);

@@ -40,7 +40,7 @@ public:
         decl.constants[0] = {"BIG", 300};
         decl.constants[1] = {"MINUS", -2};
         decl.constant_count = 2;
-        ctx().lex.current_table_code = static_cast<int16_t>(table_code);
+        ctx().tables.current_table_code = static_cast<int16_t>(table_code);
     }
 
     Bytes stored() {

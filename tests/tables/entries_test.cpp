@@ -20,13 +20,13 @@ class EntryArrays : public LexerTest {
 protected:
     TableState& tables() { return ctx().tables; }
     void open(int code) {
-        ctx().lex.current_table_code = static_cast<int16_t>(code);
+        ctx().tables.current_table_code = static_cast<int16_t>(code);
         complete_entry(ctx(), 0);
     }
 };
 
 TEST_F(EntryArrays, LookupTablesBeginWithHeaders) {
-    ctx().lex.current_table_code = 0xC0;  // the START table
+    ctx().tables.current_table_code = 0xC0;  // the START table
     complete_entry(ctx(), 1);
     open(0xC1);
     complete_entry(ctx(), 2);
@@ -64,7 +64,7 @@ TEST_F(EntryArrays, ConditionOnlyLinesTakeTheNextChain) {
 }
 
 TEST_F(EntryArrays, LookupSpareSlotReportedOnce) {
-    ctx().lex.current_table_code = 0xC1;
+    ctx().tables.current_table_code = 0xC1;
     tables().lookup_entry_count = 1023;
     complete_entry(ctx(), 5);
     EXPECT_EQ(tables().lookup_entry_count, 1024);
@@ -104,7 +104,7 @@ TEST_F(EntryArrays, IndexTableSeparatorAndStart) {
 }
 
 TEST_F(EntryArrays, IndexEntriesFull) {
-    ctx().lex.current_table_code = 0x80;
+    ctx().tables.current_table_code = 0x80;
     tables().index_entry_count = 2045;
     complete_entry(ctx(), 1);
     EXPECT_EQ(tables().index_entry_count, 2046);
@@ -141,7 +141,7 @@ TEST_F(EntryArrays, ValueLines) {
 }
 
 TEST_F(EntryArrays, NothingAtTheEndOfInput) {
-    ctx().lex.current_table_code = 0;
+    ctx().tables.current_table_code = 0;
     tables().pending_lines = 2;
     complete_entry(ctx(), 0);
     complete_entry(ctx(), 4);
@@ -166,7 +166,7 @@ public:
         decl.constants[1] = {"NEG", -1};
         decl.constant_count = 2;
         ctx().tables.group_local_count = 2;
-        ctx().lex.current_table_code = static_cast<int16_t>(0xC1);
+        ctx().tables.current_table_code = static_cast<int16_t>(0xC1);
     }
 
     Bytes stored() {

@@ -39,7 +39,7 @@ public:
         c.decl.global_variables[1] = {"I", 0x21};
         c.decl.global_variables[2] = {"UC", 0xC2};
         c.decl.global_variable_count = 3;
-        c.lex.current_table_code = LOOKUP;
+        c.tables.current_table_code = LOOKUP;
         c.format.clock_sequence_count = 3;
         c.tables.lookup_entry_count = 4;
     }
@@ -181,7 +181,7 @@ TEST(PatternCompile, Cases) {
         SCOPED_TRACE(std::string("pattern '") + c.line + "' on operand " + std::to_string(c.op));
         PatternBench bench;
         Context& ctx = bench.ctx();
-        ctx.lex.current_table_code = c.table_code;
+        ctx.tables.current_table_code = c.table_code;
         bench.begin_group();
         bench.compile(c.line, c.op);
         EXPECT_EQ(bench.reports(), c.reports);
@@ -392,7 +392,7 @@ TEST_F(Patterns, LocalVariablesOfOtherOperandsAndTables) {
     EXPECT_EQ(entry().local_expression, 1);
 
     // In an index table the index entry gets the expression.
-    ctx().lex.current_table_code = INDEX;
+    ctx().tables.current_table_code = INDEX;
     ctx().tables.index_entry_count = 3;
     begin_group();
     compile("0x..[..])\n", DATA);
@@ -404,7 +404,7 @@ TEST_F(Patterns, LocalVariablesOfOtherOperandsAndTables) {
 
     // The value table; a second pattern of the group joins the expression,
     // and its usage string equals the first variable's.
-    ctx().lex.current_table_code = VALUE;
+    ctx().tables.current_table_code = VALUE;
     ctx().tables.value_line_count = 2;
     begin_group();
     compile("0x[.].)\n", ADDR);
@@ -420,7 +420,7 @@ TEST_F(Patterns, LocalVariablesOfOtherOperandsAndTables) {
     EXPECT_EQ(ctx().tables.usage_count, 4);
 
     // The parts label's bits are the low columns of its row.
-    ctx().lex.current_table_code = LOOKUP;
+    ctx().tables.current_table_code = LOOKUP;
     ctx().format.format_record.labels[DATA].marker = 1;
     ctx().format.part_count = 2;
     forget_fresh_bit_positions(ctx());  // as table lines after a FORMAT section would
@@ -568,7 +568,7 @@ TEST_F(Patterns, PatternConditionRecordsAndSharing) {
 
 TEST_F(Patterns, StartTableKeepsItsPatternApart) {
     TableState& t = ctx().tables;
-    ctx().lex.current_table_code = LOOKUP_TABLE_BASE;
+    ctx().tables.current_table_code = LOOKUP_TABLE_BASE;
     t.lookup_entry_count = 1;
     EXPECT_EQ(t.start_pattern, 0xFFFF);
     begin_group();

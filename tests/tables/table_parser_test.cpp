@@ -55,7 +55,7 @@ public:
                                        {"idx2", INDEX2}, {"val", VALUE}};
         for (const KeywordEntry& e : tables) c.decl.table_names[c.decl.table_name_count++] = e;
 
-        c.lex.current_table_code = table_code;
+        c.tables.current_table_code = table_code;
     }
 
     TableState& tables() { return ctx().tables; }
@@ -590,7 +590,7 @@ protected:
     TableBody() : TableBench(INDEX) {}
     int compile(const std::string& text) {
         set_input_text(ctx(), text);
-        return compile_table_body(ctx());
+        return compile_table_body(ctx(), ctx().tables.current_table_code).code;
     }
 };
 
@@ -604,7 +604,7 @@ TEST_F(TableBody, LinesUpToTheNextTableHeader) {
         "%%idx2 rest\n"
         "(S1)\n");
     EXPECT_EQ(code, LINE_TABLE_HEADER);
-    EXPECT_EQ(ctx().lex.current_table_code, INDEX2);
+    EXPECT_EQ(ctx().tables.current_table_code, INDEX2);
     EXPECT_EQ(ctx().lex.line_number, 6);
     EXPECT_EQ(reports(), syntax_line(1, 12, "illegal table line") + syntax_line(2, 88, bad_operand) +
                              syntax_line(3, 88, bad_operand));
@@ -614,7 +614,7 @@ TEST_F(TableBody, LinesUpToTheNextTableHeader) {
 
 TEST_F(TableBody, EndOfInput) {
     EXPECT_EQ(compile("(S1)\n\n"), LINE_EOF);
-    EXPECT_EQ(ctx().lex.current_table_code, 0);
+    EXPECT_EQ(ctx().tables.current_table_code, 0);
     // Waiting lines at the very end are dropped without a message.
     EXPECT_EQ(tables().pending_lines, 0);
     EXPECT_EQ(messages(), "");
@@ -641,7 +641,7 @@ TEST_F(TableBody, StartLineKeepsItsSlot) {
 }
 
 TEST_F(TableBody, WaitingLinesOfALookupTableTakeTheNextChain) {
-    ctx().lex.current_table_code = LOOKUP;
+    ctx().tables.current_table_code = LOOKUP;
     tables().lookup_entry_count = 2;  // the START line is in slot 1
     int code = compile(
         "(S1)\n"
