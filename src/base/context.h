@@ -2,9 +2,11 @@
 // it, so a process can run any number of compilations one after another.
 #pragma once
 
+#include <optional>
 #include <ostream>
 
 #include "base/diagnostics_state.h"
+#include "base/sink.h"
 #include "declarations/declaration_state.h"
 #include "driver/driver_state.h"
 #include "format/format_state.h"
@@ -21,14 +23,17 @@ struct RunStopped {
 };
 
 struct Context {
+    // Console text goes to out and err through a console sink of the
+    // context's own, or to the sink the caller hands in.
     Context(std::ostream& out_stream, std::ostream& err_stream)
-        : out(out_stream), err(err_stream) {}
+        : own_console(std::in_place, out_stream, err_stream), sink(&*own_console) {}
+    explicit Context(Sink& caller_sink) : sink(&caller_sink) {}
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     ~Context();
 
-    std::ostream& out;
-    std::ostream& err;
+    std::optional<ConsoleSink> own_console;
+    Sink* sink;
 
     DiagnosticsState diag;
     DriverState driver;

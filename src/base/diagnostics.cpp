@@ -7,32 +7,41 @@ namespace dscc {
 
 const char* const empty_text = "";
 
+void ConsoleSink::report(const Report& report) {
+    // Ends the line of progress dots and leaves an empty line.
+    if (!reported_) out_ << "\n\n";
+    reported_ = true;
+    out_ << report.file << '(' << report.line << "): ";
+    if (report.fatal)
+        out_ << "fatal error: ";
+    else if (report.kind == MessageKind::warning)
+        out_ << "warning " << report.number << ": ";
+    else
+        out_ << "error " << report.number << ": " << (report.kind == MessageKind::syntax ? "syntax error: " : "");
+    out_ << report.text << '\n';
+}
+
 namespace {
 
-void start_first_report(Context& ctx) {
-    // Ends the line of progress dots and leaves an empty line.
-    if (ctx.diag.error_count == 0 && ctx.diag.warning_count == 0) ctx.out << "\n\n";
+void send(Context& ctx, const MessageEntry& entry, bool fatal, std::string text) {
+    ctx.sink->report(Report{entry.kind, fatal ? 0 : entry.number, fatal, ctx.driver.input_name, ctx.lex.line_number,
+                            std::move(text)});
 }
 
 void print_error(Context& ctx, const MessageEntry& entry, const std::string& words, const char* item) {
-    start_first_report(ctx);
     ctx.diag.error_count += 1;
     if (ctx.diag.error_count > static_cast<uint32_t>(MAX_ERRORS)) {
-        ctx.out << ctx.driver.input_name << '(' << ctx.lex.line_number << "): fatal error:"
-                << " error count exeeds " << MAX_ERRORS << "; program terminated\n";
+        send(ctx, entry, true, "error count exeeds " + std::to_string(MAX_ERRORS) + "; program terminated");
         end_run(1);
     }
-    ctx.out << ctx.driver.input_name << '(' << ctx.lex.line_number << "): error " << entry.number << ": "
-            << (entry.kind == MessageKind::syntax ? "syntax error: " : "") << words;
-    if (!words.empty() && *item) ctx.out << ' ';
-    ctx.out << item << '\n';
+    std::string text = words;
+    if (!words.empty() && *item) text += ' ';
+    send(ctx, entry, false, text + item);
 }
 
 void print_warning(Context& ctx, const MessageEntry& entry, const std::string& words) {
-    start_first_report(ctx);
     ctx.diag.warning_count += 1;
-    ctx.out << ctx.driver.input_name << '(' << ctx.lex.line_number << "): warning " << entry.number << ": " << words
-            << '\n';
+    send(ctx, entry, false, words);
 }
 
 }  // namespace

@@ -107,12 +107,12 @@ void read_sections(Context& ctx) {
 int compile(Context& ctx, const std::vector<std::string>& args, const Host& host) {
     print_banner_lines(ctx, title_lines, static_cast<int>(std::size(title_lines)), true);
     print_banner_lines(ctx, notice_lines, static_cast<int>(std::size(notice_lines)), false);
-    ctx.out << "\n";
-    ctx.out.flush();
+    ctx.sink->text("\n");
+    ctx.sink->flush();
 
     std::string program_path = args.empty() ? std::string() : args[0];
     if (args.size() != 2) {
-        ctx.err << "Usage: " << program_path << " <description file>\n";
+        ctx.sink->error_text("Usage: " + program_path + " <description file>\n");
         return 1;
     }
     ctx.driver.input_name = derive_input_name(args[1]);
@@ -137,8 +137,8 @@ void print_banner_lines(Context& ctx, const char* const* texts, int count, bool 
     for (int i = 0; i < count; ++i) {
         std::string text = texts[i];
         // An empty text centres to 40 blanks.
-        if (centred) ctx.out << std::string((80 - text.size()) / 2, ' ');
-        ctx.out << text << "\n";
+        if (centred) text.insert(0, (80 - text.size()) / 2, ' ');
+        ctx.sink->text(text + "\n");
     }
 }
 
@@ -159,17 +159,22 @@ std::string derive_output_name(const std::string& input_name) {
     return base.substr(0, dot + 1) + "dis";
 }
 
-int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host) {
+int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host) {
     // The context is large; keep it off the stack.
-    auto ctx = std::make_unique<Context>(out, err);
+    auto ctx = std::make_unique<Context>(sink);
     int code;
     try {
         code = compile(*ctx, args, host);
     } catch (const RunStopped& stop) {
         code = stop.exit_code;
     }
-    out.flush();
+    sink.flush();
     return code;
+}
+
+int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host) {
+    ConsoleSink console(out, err);
+    return run_dscc(args, console, host);
 }
 
 }  // namespace dscc

@@ -12,6 +12,8 @@
 namespace dscc {
 
 int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host = {});
+// The same run with its console text handed to sink instead.
+int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host = {});
 
 // Name rules for the description file and the disassembler file.
 std::string derive_input_name(const std::string& argument);

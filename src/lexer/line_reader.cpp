@@ -92,15 +92,15 @@ int read_line(Context& ctx) {
     int n = read_physical(lex.input, lex.line_buffer, MAX_LINE_READ);
     bool quiet = ctx.diag.error_count == 0 && ctx.diag.warning_count == 0;
     if (n < 0) {
-        if (quiet) ctx.out << "\n";
+        if (quiet) ctx.sink->text("\n");
         if (ctx.diag.error_count == 0) {
-            if (ctx.diag.warning_count != 0) ctx.out << "\n";
-            ctx.out << "Creating disassembler file\n";
+            if (ctx.diag.warning_count != 0) ctx.sink->text("\n");
+            ctx.sink->text("Creating disassembler file\n");
         }
         return -1;
     }
     lex.line_buffer[n] = '\0';
-    if (quiet && lex.line_number % 25 == 0) ctx.out << '.';
+    if (quiet && lex.line_number % 25 == 0) ctx.sink->text(".");
     if (n == MAX_LINE_READ) report(ctx, msg::input_line_too_long);
     lex.cursor = 0;
     return 0;

@@ -1,6 +1,7 @@
 #include "output/image.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "output/format_sections.h"
@@ -96,7 +97,7 @@ void write_image(Context& ctx) {
     int32_t percent = static_cast<int32_t>(size - TABLE_SPACE_START) * 100 /
                       static_cast<int32_t>(TABLE_SPACE - TABLE_SPACE_START);
     if (size - 1 <= TABLE_SPACE)
-        ctx.out << "Used " << percent << "% of maximum table space.\n";
+        ctx.sink->text("Used " + std::to_string(percent) + "% of maximum table space.\n");
     else
         report(ctx, msg::resulting_table_too_large, static_cast<long>(percent));
 

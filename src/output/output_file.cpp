@@ -101,10 +101,10 @@ std::string read_template(Context& ctx, const std::vector<std::string>& places) 
     }
     report(ctx, msg::cannot_read_template_file, out.template_path.c_str());
     if (!opened && places.size() > 1) {
-        ctx.out.flush();
-        ctx.err << name << " was looked for in:";
-        for (const std::string& dir : places) ctx.err << ' ' << (dir.empty() ? std::string("./") : dir);
-        ctx.err << "\n";
+        std::string tried = name + " was looked for in:";
+        for (const std::string& dir : places) tried += ' ' + (dir.empty() ? std::string("./") : dir);
+        ctx.sink->flush();
+        ctx.sink->error_text(tried + "\n");
     }
     end_run(1);
 }
@@ -144,8 +144,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
     for (size_t at = 0; at < bytes.size(); at += TEMPLATE_BLOCK) {
         size_t n = std::min(bytes.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
         if (std::fwrite(bytes.data() + at, 1, n, out.output_file) != n) {
-            ctx.out << program_path << ": no space on device for output file: "
-                    << ctx.driver.output_name << "\n";
+            ctx.sink->text(program_path + ": no space on device for output file: " + ctx.driver.output_name + "\n");
             discard_output(ctx);
         }
     }

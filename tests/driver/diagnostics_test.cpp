@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/diagnostics.h"
+#include "driver/driver.h"
+#include "test_support.h"
 
 using namespace dscc;
 
@@ -111,6 +116,61 @@ TEST_F(Diag, FiftyErrorsArePrintedAndTheNextEndsTheRun) {
     }
     EXPECT_EQ(out.str().substr(before.size()),
               "prog.dsc(77): fatal error: error count exeeds 50; program terminated\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A sink that keeps what it is given, as an editor's server would.
+struct Collecting : Sink {
+    std::vector<Report> reports;
+    std::string texts, error_texts;
+    void report(const Report& r) override { reports.push_back(r); }
+    void text(std::string_view t) override { texts += t; }
+    void error_text(std::string_view t) override { error_texts += t; }
+    void flush() override {}
+};
+
+// All console text of a run leaves through the sink: with a sink of the
+// caller's, the reports arrive as data and the rest as text, and the same
+// run on the console prints exactly what a console sink makes of them.
+TEST(Sink, AWholeRunReachesTheCallersSinkAsData) {
+    test_support::TempDir dir;
+    test_support::write_file(dir.file("prog.dsc"), test_support::minimal_format +
+                                                       "%%START\n(ADDR = 0x00)\n!NEXT!\n%%DEF\nint 9x;\n"
+                                                       "%%FORMAT\nBOGUS: 1\n");
+    Collecting sink;
+    auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    int code = run_dscc({test_support::dscc_path, "prog.dsc"}, sink);
+    std::ostringstream out, err;
+    int console_code = run_dscc({test_support::dscc_path, "prog.dsc"}, out, err);
+    std::filesystem::current_path(old);
+
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(console_code, 1);
+    ASSERT_GE(sink.reports.size(), 2u);
+    for (const Report& r : sink.reports) {
+        EXPECT_EQ(r.file, "prog.dsc");
+        EXPECT_GT(r.line, 0);
+        EXPECT_FALSE(r.fatal);
+    }
+    auto bogus = std::find_if(sink.reports.begin(), sink.reports.end(), [](const Report& r) { return r.number == 49; });
+    ASSERT_NE(bogus, sink.reports.end());
+    EXPECT_EQ(bogus->kind, MessageKind::syntax);
+    EXPECT_EQ(bogus->text, "illegal FORMAT definition: BOGUS");
+    EXPECT_EQ(bogus->line, 11);
+    EXPECT_NE(sink.texts.find("Tavisk"), std::string::npos) << "the banner is text too";
+
+    std::ostringstream rendered, rendered_err;
+    ConsoleSink console(rendered, rendered_err);
+    // The banner and the dots come before the first report in this run.
+    console.text(sink.texts);
+    for (const Report& r : sink.reports) console.report(r);
+    EXPECT_EQ(rendered.str(), out.str());
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(sink.error_texts, "");
 }
 
 }  // namespace

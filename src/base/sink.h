@@ -1,0 +1,54 @@
+// Where all console text of a compilation goes. The console program prints
+// it; a caller that wants the reports as data (an editor's language server)
+// puts a sink of its own in the context.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "base/messages.h"
+
+namespace dscc {
+
+// One report, as the diagnostics make it.
+struct Report {
+    MessageKind kind;
+    int number;         // 0 for the fatal end of a run
+    bool fatal;         // the run ends with this report
+    std::string file;
+    int line;
+    std::string text;   // the words, filled in, and the item
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void report(const Report& report) = 0;
+    // Everything else for standard output: the banner, progress dots,
+    // "Creating disassembler file", the table-space line, and lines of their
+    // own such as a duplicate-condition warning.
+    virtual void text(std::string_view text) = 0;
+    // For standard error: the usage line and where a template was looked for.
+    virtual void error_text(std::string_view text) = 0;
+    // Standard output is complete up to here (before standard error is used).
+    virtual void flush() = 0;
+};
+
+// The console: reports as "file(line): error N: words item" lines, the first
+// one after an empty line that ends the progress dots.
+class ConsoleSink : public Sink {
+public:
+    ConsoleSink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    void report(const Report& report) override;
+    void text(std::string_view text) override { out_ << text; }
+    void error_text(std::string_view text) override { err_ << text; }
+    void flush() override { out_.flush(); }
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+    bool reported_ = false;
+};
+
+}  // namespace dscc
