@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the fuzz targets in build-fuzz/ with clang and runs each for the
-# given number of seconds (default 60). Fails on any finding: a crash, a
-# sanitizer report, a time-out, a leak or a broken check of the target; the
-# input that found it is left in build-fuzz/findings/. An input that ever
-# found a fault belongs in fuzz/regression/<target>/, which every run and
-# the ordinary tests replay first.
+# Builds the fuzz targets in build-fuzz/ with clang (the root CMake file
+# with DSCC_FUZZ on) and runs each for the given number of seconds (default
+# 60). Fails on any finding: a crash, a sanitizer report, a time-out, a
+# leak or a broken check of the target; the input that found it is left in
+# build-fuzz/findings/. An input that ever found a fault belongs in
+# fuzz/regression/<target>/, which every run and the ordinary tests replay
+# first.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,12 @@ root=$(pwd)
 build="$root/build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# A build-fuzz/ configured from fuzz/ by an older checkout names another
+# source directory; its cache goes, the corpus stays.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+cmake -S . -B "$build" -DDSCC_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
@@ -30,18 +36,17 @@ mkdir -p "$findings" "$build/corpus/dscc" "$build/corpus/disdump"
 # Description seeds: the bundled examples and the test fixtures.
 cp examples/*.dsc fuzz/seeds/dscc/* "$build/corpus/dscc/"
 
-# Disassembler-file seeds: whatever of the description seeds compiles.
-if [ -x "$build/disdump_fuzz" ]; then
-    seedwork=$(mktemp -d)
-    for f in examples/*.dsc fuzz/seeds/dscc/*.dsc; do
-        name=$(basename "$f" .dsc)
-        cp "$f" "$seedwork/$name.dsc"
-        if (cd "$seedwork" && "$build/dscc" "$name.dsc" >/dev/null 2>&1); then
-            cp "$seedwork/$name.dis" "$build/corpus/disdump/"
-        fi
-    done
-    rm -rf "$seedwork"
-fi
+# Disassembler-file seeds: whatever of the description seeds the
+# sanitized compiler of this build compiles.
+seedwork=$(mktemp -d)
+for f in examples/*.dsc fuzz/seeds/dscc/*.dsc; do
+    name=$(basename "$f" .dsc)
+    cp "$f" "$seedwork/$name.dsc"
+    if (cd "$seedwork" && "$build/dscc" "$name.dsc" >/dev/null 2>&1); then
+        cp "$seedwork/$name.dis" "$build/corpus/disdump/"
+    fi
+done
+rm -rf "$seedwork"
 
 status=0
 run_target() {
@@ -67,11 +72,7 @@ for t in dscc disdump; do
 done
 
 run_target dscc_fuzz 16384 -dict="$root/fuzz/dsc.dict" "$build/corpus/dscc"
-if [ -x "$build/disdump_fuzz" ]; then
-    run_target disdump_fuzz 65536 "$build/corpus/disdump"
-else
-    echo "== disdump_fuzz: not built (no src/disdump/)"
-fi
+run_target disdump_fuzz 65536 "$build/corpus/disdump"
 
 if [ -n "$(ls -A "$findings")" ]; then
     status=1

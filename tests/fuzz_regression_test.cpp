@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/image_check.h"
 #include "disdump/cli.h"
+#include "image_check.h"
 #include "test_support.h"
 
 using namespace test_support;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fuzz/image_check.h"
+#include "image_check.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -557,7 +557,7 @@ TEST(CapacityStores, PatternWordsOverflowAfterTheRecords) {
                   std::to_string(i) + "} }\n";
     for (int i = 1; i <= 15; ++i) format += "CLOCKSEQ: S" + std::to_string(i) + " = { C1 }\n";
     std::vector<std::string> operands;
-    for (int i = 0; i < 16; ++i) operands.push_back("L" + std::to_string(i) + " = 0b1");
+    for (int i = 0; i < 16; ++i) operands.push_back(std::string("L").append(std::to_string(i)).append(" = 0b1"));
     for (int i = 0; i < 31; ++i) operands.push_back("v" + std::to_string(i) + " = 0x00");
     operands.push_back("s = 0x00");
     for (int i = 1; i <= 15; ++i) operands.push_back("S" + std::to_string(i));

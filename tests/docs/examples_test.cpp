@@ -1,5 +1,6 @@
-// The bundled examples compile without a message, and each disassembler
-// file is made from the template that the example's labels choose.
+// The bundled examples compile without a message into disassembler files
+// whose images walk cleanly, each made from the template that the
+// example's labels choose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image_check.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -51,7 +53,7 @@ TEST(Examples, EveryExampleCompilesWithoutMessages) {
         EXPECT_NE(report.find("Used "), std::string::npos) << report;
 
         std::string dis = read_file(dir.file(name.substr(0, name.find('.')) + ".dis"));
-        ASSERT_GE(dis.size(), 122u) << "no disassembler file";
+        ASSERT_EQ(image_check::check_file(std::vector<uint8_t>(dis.begin(), dis.end())), "");
         EXPECT_EQ(dis.substr(0, 8), "DSCCTPL1");
         auto known = known_templates.find(name);
         if (known == known_templates.end()) continue;

@@ -1,18 +1,12 @@
-// A structural walk of a written disassembler file, used by the fuzz target
-// and by the regression test: the image must fit the file and the table
-// space, every offset in the header and in the tables must point inside the
-// image, and every list, string and command chain must end inside it.
-// It checks shape, not meaning; it shares no code with the compiler or with
-// disdump, so that a fault in either is not mirrored here.
-#pragma once
+// The walk behind image_check.h. Offsets are image offsets; the image's
+// words are big-endian.
+#include "image_check.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
 
 namespace image_check {
+
+namespace {
 
 struct Fault {
     std::string what;
@@ -20,7 +14,7 @@ struct Fault {
 
 class Walker {
 public:
-    explicit Walker(const std::vector<uint8_t>& file) : file_(file) {}
+    Walker(const std::vector<uint8_t>& file, Walk& walk) : file_(file), walk_(walk) {}
 
     void run() {
         find_image();
@@ -36,6 +30,7 @@ private:
     static constexpr uint32_t MAX_IMAGE_SIZE = 32769;
 
     const std::vector<uint8_t>& file_;
+    Walk& walk_;
     size_t start_ = 0;  // file offset of the image's first byte
     uint32_t size_ = 0; // image size in bytes
     uint16_t pattern_records_ = 0;
@@ -83,6 +78,8 @@ private:
         if (size_ < TABLE_SPACE_START) fail("image smaller than its header and format record", size_);
         if (size_ > MAX_IMAGE_SIZE) fail("image larger than the table space", size_);
         if (file_.size() < start_ + size_) fail("the file ends inside the image", static_cast<uint32_t>(file_.size() - start_));
+        walk_.image_start = start_;
+        walk_.size = size_;
     }
 
     void check_header() {
@@ -182,12 +179,17 @@ private:
         }
     }
 
-    void chain(uint16_t at) const {
+    // Many lines share a chain; it is walked once.
+    void chain(uint16_t at) {
+        if (walk_.chains.count(at)) return;
         section_offset(at, "command chain");
         for (uint32_t p = at;;) {
             uint8_t code = byte(p, "command chain");
             p += 1;
-            if (code == 0) return;
+            if (code == 0) {
+                walk_.chains[at] = p;
+                return;
+            }
             if (code >= 0xC0) {
                 if (code - 0xC0u >= lookup_tables_) fail("call of an undeclared lookup table", p - 1);
             } else if (code >= 0x80 || code == 0x40 || code == 45 || code == 46) {
@@ -206,49 +208,59 @@ private:
         }
     }
 
-    void pattern_condition(uint16_t at) const {
-        section_offset(at, "pattern condition");
+    // Pattern conditions and local expressions: record numbers ended by a
+    // zero word, each naming a record of `width` bytes behind `records`.
+    template <typename Check>
+    void record_list(uint16_t at, uint32_t records, uint32_t width, const char* list, const char* record,
+                     Spans& lists, Spans& walked, Check well_formed) {
+        section_offset(at, list);
         for (uint32_t p = at;; p += 2) {
-            uint16_t slot = word(p, "pattern condition");
-            if (slot == 0) return;
-            uint32_t rec = pattern_records_ + 10u * slot;
-            need(rec, 10, "pattern record");
-            uint8_t operand = byte(rec + 1, "pattern record");
-            if (byte(rec, "pattern record") != 0 || (operand > 48 && (operand < 0x41 || operand > 0x4F)))
-                fail("malformed pattern record", rec);
+            uint16_t slot = word(p, list);
+            if (slot == 0) {
+                lists[at] = p + 2;
+                return;
+            }
+            uint32_t rec = records + width * slot;
+            need(rec, width, record);
+            if (!well_formed(rec)) fail(std::string("malformed ") + record, rec);
+            walked[rec] = rec + width;
         }
     }
 
-    void local_expression(uint16_t at) const {
+    void pattern_condition(uint16_t at) {
+        record_list(at, pattern_records_, 10, "pattern condition", "pattern record", walk_.pattern_conditions,
+                    walk_.pattern_records, [this](uint32_t rec) {
+                        uint8_t operand = byte(rec + 1, "pattern record");
+                        return byte(rec, "pattern record") == 0 &&
+                               (operand <= 48 || (operand >= 0x41 && operand <= 0x4F));
+                    });
+    }
+
+    void local_expression(uint16_t at) {
         if (at == 0) return;
-        section_offset(at, "local expression");
-        for (uint32_t p = at;; p += 2) {
-            uint16_t slot = word(p, "local expression");
-            if (slot == 0) return;
-            uint32_t rec = local_records_ + 6u * slot;
-            need(rec, 6, "local record");
-            if (byte(rec, "local record") > 48 || byte(rec + 1, "local record") != 0)
-                fail("malformed local record", rec);
-        }
+        record_list(at, local_records_, 6, "local expression", "local record", walk_.local_expressions,
+                    walk_.local_records, [this](uint32_t rec) {
+                        return byte(rec, "local record") <= 48 && byte(rec + 1, "local record") == 0;
+                    });
     }
 
     // Lines of two words (index and value tables) or four (lookup tables),
-    // ended by an all-zero line.
-    void table_body(uint16_t at, bool lookup, const char* what) const {
+    // ended by an all-zero line. Returns the number of lines.
+    size_t table_body(uint16_t at, bool lookup, const char* what) {
         section_offset(at, what);
         uint32_t width = lookup ? 8 : 4;
         for (uint32_t line = at;; line += width) {
             need(line, width, what);
             bool all_zero = true;
             for (uint32_t i = 0; i < width; ++i) all_zero = all_zero && byte(line + i, what) == 0;
-            if (all_zero) return;
+            if (all_zero) return (line - at) / width;
             local_expression(word(line, what));
             chain(word(line + 2, what));
             if (lookup) {
                 uint16_t relation = word(line + 4, what);
                 if (relation != 0) {
                     section_offset(relation, "relational condition");
-                    item_string(relation, "relational condition");
+                    walk_.relations[relation] = item_string(relation, "relational condition");
                 }
                 pattern_condition(word(line + 6, what));
             }
@@ -280,21 +292,25 @@ private:
         index_tables_ = index_bodies.size();
         chain(word(18, "header"));  // the START line's chain
         for (uint16_t body : lookup_bodies)
-            if (body != 0) table_body(body, true, "lookup table");
+            walk_.lookup_lines.push_back(body != 0 ? table_body(body, true, "lookup table") : 0);
         for (uint16_t body : index_bodies)
-            if (body != 0) table_body(body, false, "index table");
-        if (uint16_t value = word(6, "header"); value != 0) table_body(value, false, "value table");
+            walk_.index_lines.push_back(body != 0 ? table_body(body, false, "index table") : 0);
+        if (uint16_t value = word(6, "header"); value != 0) walk_.value_lines = table_body(value, false, "value table");
     }
 };
 
-// The first fault found in a disassembler file, or an empty text.
-inline std::string check_file(const std::vector<uint8_t>& file) {
+}  // namespace
+
+Walk walk_file(const std::vector<uint8_t>& file) {
+    Walk walk;
     try {
-        Walker(file).run();
+        Walker(file, walk).run();
     } catch (const Fault& f) {
-        return f.what;
+        walk.fault = f.what;
     }
-    return std::string();
+    return walk;
 }
+
+std::string check_file(const std::vector<uint8_t>& file) { return walk_file(file).fault; }
 
 }  // namespace image_check
