@@ -22,10 +22,12 @@ namespace dscc {
 
 namespace {
 
+const char version_line[] = "Software Version " DSCC_VERSION;
+
 const char* const title_lines[] = {
     "",
     "Tavisk Custom Disassembler Compiler",
-    "Software Version " DSCC_VERSION,
+    version_line,
     "Compiles a description file (.dsc)",
     "into a disassembler file (.dis)",
     "for the logic analyser",
