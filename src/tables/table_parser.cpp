@@ -5,7 +5,6 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
-#include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
@@ -14,6 +13,7 @@
 #include "tables/command_chains.h"
 #include "tables/command_keywords.h"
 #include "tables/conditions.h"
+#include "tables/current_entry.h"
 #include "tables/entries.h"
 #include "tables/patterns.h"
 
