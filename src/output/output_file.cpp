@@ -161,19 +161,4 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
     }
 }
 
-void make_room(OutputState& out) {
-    // Room is made in large steps, zero-filled as a file is behind a seek
-    // past its end; file_end marks how much of it the file holds.
-    std::string& bytes = out.file_bytes;
-    bytes.resize(std::max(2 * bytes.size(), out.position + TEMPLATE_BLOCK), '\0');
-}
-
-void align_even(Context& ctx) {
-    while (ctx.output.image_offset & 1) put_byte(ctx, 0);
-}
-
-long tell(Context& ctx) { return static_cast<long>(ctx.output.position); }
-
-void seek(Context& ctx, long offset) { ctx.output.position = offset > 0 ? static_cast<size_t>(offset) : 0; }
-
 }  // namespace dscc

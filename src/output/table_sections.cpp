@@ -2,8 +2,7 @@
 
 #include "base/diagnostics.h"
 #include "lexer/text_index.h"
-#include "output/image.h"
-#include "output/output_file.h"
+#include "output/image_writer.h"
 #include "tables/conditions.h"
 #include "tables/table_parser.h"
 
