@@ -111,7 +111,7 @@ std::string read_template(Context& ctx, const std::vector<std::string>& places) 
 
 }  // namespace
 
-void write_disassembler_file(Context& ctx, const std::string& program_path, const std::vector<std::string>& places) {
+void open_disassembler_file(Context& ctx, const std::vector<std::string>& places) {
     OutputState& out = ctx.output;
     std::string data = read_template(ctx, places);
 
@@ -135,6 +135,10 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
     out.file_end = out.file_bytes.size();
     out.position = out.image_start;
     out.image_offset = 0;
+}
+
+void write_disassembler_file(Context& ctx, const std::string& program_path) {
+    OutputState& out = ctx.output;
     write_image(ctx);
     // Nothing of a failed image reaches the disk.
     if (ctx.diag.error_count != 0) discard_output(ctx);

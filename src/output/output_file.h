@@ -14,9 +14,14 @@ constexpr int TEMPLATE_BLOCK = 4096;
 constexpr int LOGO_FIELD_OFFSET = 39;  // from logo_base
 constexpr int MAX_LOGO_LENGTH = 37;
 
-// `places` are the directories the template is looked up in, in order
-// (template_places).
-void write_disassembler_file(Context& ctx, const std::string& program_path, const std::vector<std::string>& places);
+// Reads the template from the first of `places` (template_places) that
+// holds it, creates the output file and patches the logo into the copy held
+// in memory. A missing template (error 2), an output file that cannot be
+// created (3) or a template without its markers (274) ends the run.
+void open_disassembler_file(Context& ctx, const std::vector<std::string>& places);
+// Writes the image into the copy and the copy to the output file, which is
+// deleted again when the image failed or the file could not be written.
+void write_disassembler_file(Context& ctx, const std::string& program_path);
 
 // The directory part of the program path (up to and including its last
 // slash, backslash or colon) followed by "template" and the extension that

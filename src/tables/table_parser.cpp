@@ -8,7 +8,6 @@
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
-#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_chains.h"
 #include "tables/command_keywords.h"
@@ -242,24 +241,6 @@ void compile_label_condition(Context& ctx, int label) {
         return;
     }
     compile_relational_operand(ctx, label, EQUAL_OPERATOR);
-}
-
-void check_duplicate_conditions(Context& ctx, int first, int end, int table_number) {
-    const TableState& t = ctx.tables;
-    // The ordinals count from first; only the slots walked are kept inside the array.
-    int from = std::max(first, 1);
-    end = std::min(end, LOOKUP_ENTRY_SLOTS);
-    const char* name = table_name(ctx, LOOKUP_TABLE_BASE + table_number);
-    for (int i = from; i < end; ++i) {
-        for (int j = i + 1; j < end; ++j) {
-            const LookupEntry& a = t.lookup_entries[i];
-            const LookupEntry& b = t.lookup_entries[j];
-            if (a.relation != b.relation || a.pattern != b.pattern) continue;
-            // Found while the file is written: no line number, and not counted.
-            ctx.out << ctx.driver.input_name << ": warning 1: "
-                    << message_text(msg::duplicate_conditions_in_lookup_table, i - first + 1, j - first + 1, name) << "\n";
-        }
-    }
 }
 
 }  // namespace dscc
