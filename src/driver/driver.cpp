@@ -11,6 +11,7 @@
 #include "output/output_file.h"
 #include "output/template_lookup.h"
 #include "tables/patterns.h"
+#include "tables/table_checks.h"
 #include "tables/table_parser.h"
 
 // The build hands the version in, from the one place that holds it.
@@ -129,7 +130,12 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     if (!ctx.driver.format_seen) report(ctx, msg::missing_format_section);
     if (!ctx.driver.start_seen) report(ctx, msg::missing_start_table);
     if (ctx.diag.error_count != 0) return 1;
-    write_disassembler_file(ctx, program_path, template_places(program_path, host.template_env, host.executable));
+    // The tables are checked only once the template is read and the output
+    // file created: a run that ends with error 2, 3 or 274 prints no table
+    // warnings.
+    open_disassembler_file(ctx, template_places(program_path, host.template_env, host.executable));
+    check_tables(ctx);
+    write_disassembler_file(ctx, program_path);
     return ctx.diag.error_count == 0 ? 0 : 1;
 }
 

@@ -32,15 +32,6 @@ int bits_per_digit(int radix) {
     }
 }
 
-int radix_of_letter(char ch) {
-    switch (ch) {
-        case 'b': case 'B': return 2;
-        case 'o': case 'O': return 8;
-        case 'x': case 'X': return 16;
-        default: return 0;
-    }
-}
-
 void shift_in_bit(uint32_t& mask, uint32_t& value, int bit) {
     mask <<= 1;
     value <<= 1;

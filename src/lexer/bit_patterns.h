@@ -13,8 +13,6 @@ namespace dscc {
 // (1 = the bit is fixed) and value (0 wherever the mask is 0).
 void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value);
 
-// 2 for 'b'/'B', 8 for 'o'/'O', 16 for 'x'/'X', 0 otherwise.
-int radix_of_letter(char ch);
 // The bits one digit of a radix stands for: 1, 3 or 4; 0 for another radix.
 int bits_per_digit(int radix);
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
-#include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/text_pool.h"
@@ -246,6 +245,16 @@ int32_t read_number(Context& ctx) {
         report(ctx, msg::missing_number);
     }
     return value;
+}
+
+// radix-letter = "b" | "B" | "o" | "O" | "x" | "X"
+int radix_of_letter(char ch) {
+    switch (ch) {
+        case 'b': case 'B': return 2;
+        case 'o': case 'O': return 8;
+        case 'x': case 'X': return 16;
+        default: return 0;
+    }
 }
 
 int digit_value(Context& ctx, char ch, int radix) {

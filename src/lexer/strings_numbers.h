@@ -36,6 +36,11 @@ int32_t read_signed(Context& ctx);
 // A character literal, or a number with an optional sign and radix prefix.
 int32_t read_number(Context& ctx);
 uint32_t read_radix_digits(Context& ctx, int radix);
+// radix-prefix = "0" radix-letter
+// radix-letter = "b" | "B" | "o" | "O" | "x" | "X"
+// The radix a letter behind the leading 0 selects: 2, 8 or 16; 0 for any
+// other character.
+int radix_of_letter(char ch);
 // Value of one digit of radix 2, 8 or 16; 0 with an error for any other
 // character, 0 without one for any other radix.
 int digit_value(Context& ctx, char ch, int radix);

@@ -1,8 +1,7 @@
 #include "output/format_sections.h"
 
 #include "format/labels.h"
-#include "output/image.h"
-#include "output/output_file.h"
+#include "output/image_writer.h"
 
 namespace dscc {
 

@@ -5,12 +5,10 @@
 
 #include "base/diagnostics.h"
 #include "output/format_sections.h"
-#include "output/output_file.h"
+#include "output/image_writer.h"
 #include "output/table_sections.h"
 
 namespace dscc {
-
-uint16_t current_offset(const Context& ctx) { return static_cast<uint16_t>(ctx.output.image_offset); }
 
 namespace {
 

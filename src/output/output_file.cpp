@@ -111,7 +111,7 @@ std::string read_template(Context& ctx, const std::vector<std::string>& places) 
 
 }  // namespace
 
-void write_disassembler_file(Context& ctx, const std::string& program_path, const std::vector<std::string>& places) {
+void open_disassembler_file(Context& ctx, const std::vector<std::string>& places) {
     OutputState& out = ctx.output;
     std::string data = read_template(ctx, places);
 
@@ -135,6 +135,10 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
     out.file_end = out.file_bytes.size();
     out.position = out.image_start;
     out.image_offset = 0;
+}
+
+void write_disassembler_file(Context& ctx, const std::string& program_path) {
+    OutputState& out = ctx.output;
     write_image(ctx);
     // Nothing of a failed image reaches the disk.
     if (ctx.diag.error_count != 0) discard_output(ctx);
@@ -159,20 +163,5 @@ void write_disassembler_file(Context& ctx, const std::string& program_path, cons
         discard_output(ctx);
     }
 }
-
-void make_room(OutputState& out) {
-    // Room is made in large steps, zero-filled as a file is behind a seek
-    // past its end; file_end marks how much of it the file holds.
-    std::string& bytes = out.file_bytes;
-    bytes.resize(std::max(2 * bytes.size(), out.position + TEMPLATE_BLOCK), '\0');
-}
-
-void align_even(Context& ctx) {
-    while (ctx.output.image_offset & 1) put_byte(ctx, 0);
-}
-
-long tell(Context& ctx) { return static_cast<long>(ctx.output.position); }
-
-void seek(Context& ctx, long offset) { ctx.output.position = offset > 0 ? static_cast<size_t>(offset) : 0; }
 
 }  // namespace dscc

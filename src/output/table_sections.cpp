@@ -1,11 +1,9 @@
 #include "output/table_sections.h"
 
-#include "base/diagnostics.h"
 #include "declarations/table_declarations.h"
-#include "output/image.h"
-#include "output/output_file.h"
+#include "output/image_writer.h"
 #include "tables/conditions.h"
-#include "tables/table_parser.h"
+#include "tables/entries.h"
 
 namespace dscc {
 
@@ -141,24 +139,12 @@ void write_lookup_tables(Context& ctx) {
     const TableState& t = ctx.tables;
     OutputState& out = ctx.output;
     align_even(ctx);
-    int count = t.lookup_entry_count < LOOKUP_ENTRY_SLOTS ? t.lookup_entry_count : LOOKUP_ENTRY_SLOTS - 1;
-    // Slot 1 is the START line and slot 2 the first table's header. A table
-    // whose header is the last slot counted has no lines; it still gets its
-    // empty body, as every other table without lines does. Behind the last
-    // table's lines lie only condition-only lines dropped at the end of the
-    // input: taken as a header, such a slot would hand a table's directory
-    // entry to an empty body.
-    int first = 3;
-    while (first <= count && first - 1 <= t.last_lookup_header_slot) {
-        int end = first;
-        while (end < count && t.lookup_entries[end].chain != 0) ++end;
-        int number = t.lookup_entries[first - 1].local_expression;
-        check_duplicate_conditions(ctx, first, end, number);
-        if (number >= 0 && number < MAX_TABLES_PER_KIND) {
-            out.lookup_defined[number] = true;
-            out.lookup_body_offsets[number] = current_offset(ctx);
+    for_each_lookup_body(t, [&](const LookupBody& body) {
+        if (body.number >= 0 && body.number < MAX_TABLES_PER_KIND) {
+            out.lookup_defined[body.number] = true;
+            out.lookup_body_offsets[body.number] = current_offset(ctx);
         }
-        for (int slot = first; slot < end; ++slot) {
+        for (int slot = body.first; slot < body.end; ++slot) {
             const LookupEntry& e = t.lookup_entries[slot];
             put_word(ctx, offset_of(out.local_expression_offsets, e.local_expression));
             put_word(ctx, offset_of(out.chain_offsets, e.chain));
@@ -166,17 +152,11 @@ void write_lookup_tables(Context& ctx) {
             put_word(ctx, offset_of(out.pattern_condition_offsets, e.pattern));
         }
         for (int i = 0; i < 8; ++i) put_byte(ctx, 0);
-        first = end + 1;
-    }
+    });
     out.lookup_directory_offset = current_offset(ctx);
-    for (int n = 0; n < ctx.decl.lookup_table_count && n < MAX_TABLES_PER_KIND; ++n) {
-        if (out.lookup_defined[n]) {
-            put_word(ctx, out.lookup_body_offsets[n]);
-        } else {
-            report(ctx, msg::lookup_table_not_defined, table_name(ctx, LOOKUP_TABLE_BASE + n));
-            put_word(ctx, 0);
-        }
-    }
+    // A table declared but not defined (warning 4) gets the entry 0.
+    for (int n = 0; n < ctx.decl.lookup_table_count && n < MAX_TABLES_PER_KIND; ++n)
+        put_word(ctx, out.lookup_defined[n] ? out.lookup_body_offsets[n] : 0);
     put_word(ctx, 0xFFFF);
 }
 
@@ -184,7 +164,6 @@ void write_index_tables(Context& ctx) {
     const TableState& t = ctx.tables;
     OutputState& out = ctx.output;
     int declared = ctx.decl.index_table_count < MAX_INDEX_TABLES ? ctx.decl.index_table_count : MAX_INDEX_TABLES;
-    if (declared > 0 && t.index_entry_count == 1) report(ctx, msg::no_index_tables_defined);
     align_even(ctx);
     if (declared == 0 && t.index_entry_count == 1) {
         out.index_directory_offset = 0;
@@ -193,10 +172,7 @@ void write_index_tables(Context& ctx) {
     for (int n = 0; n < declared; ++n) {
         out.index_body_offsets[n] = current_offset(ctx);
         int slot = t.index_table_start[n];
-        if (slot == 0) {
-            report(ctx, msg::index_table_not_defined, table_name(ctx, INDEX_TABLE_BASE + n));
-            continue;
-        }
+        if (slot == 0) continue;  // declared but not defined (warning 5): no body
         for (; slot < INDEX_ENTRY_SLOTS && t.index_entries[slot].chain != 0; ++slot) {
             put_word(ctx, offset_of(out.local_expression_offsets, t.index_entries[slot].local_expression));
             put_word(ctx, offset_of(out.chain_offsets, t.index_entries[slot].chain));

@@ -13,6 +13,7 @@
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
 #include "tables/conditions.h"
+#include "tables/current_entry.h"
 #include "tables/entries.h"
 
 namespace dscc {

@@ -4,11 +4,10 @@
 
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
-#include "lexer/bit_patterns.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
-#include "tables/entries.h"
+#include "tables/current_entry.h"
 #include "tables/patterns.h"
 
 namespace dscc {
@@ -43,42 +42,6 @@ void skip_to_condition_end(Context& ctx) { skip_to_char(ctx, ')'); }
 }  // namespace
 
 int item_length(uint8_t first_byte) { return ITEM_LENGTH[first_byte >> 4]; }
-
-int value_size_type(int32_t value, int t1, int t2, int t3) {
-    if (value >= 0 && value <= 255) return t1;
-    if (value >= 256 && value <= 65535) return t2;
-    return t3;
-}
-
-void append_condition_byte(Context& ctx, uint8_t byte) {
-    TableState& t = ctx.tables;
-    // The callers cut the store back to its limit after every item, so this
-    // only guards the array should one of them not.
-    if (t.condition_bytes_used >= CONDITION_BYTES_SIZE) return;
-    t.condition_bytes[t.condition_bytes_used++] = byte;
-}
-
-void put_value_bytes(Context& ctx, int32_t value, int type, uint8_t second_operand) {
-    uint32_t u = static_cast<uint32_t>(value);
-    switch (type) {
-        case 1:
-            append_condition_byte(ctx, static_cast<uint8_t>(u));
-            break;
-        case 2:
-            append_condition_byte(ctx, static_cast<uint8_t>(u >> 8));
-            append_condition_byte(ctx, static_cast<uint8_t>(u));
-            break;
-        case 3:
-            for (int shift = 24; shift >= 0; shift -= 8)
-                append_condition_byte(ctx, static_cast<uint8_t>(u >> shift));
-            break;
-        case 4:
-            append_condition_byte(ctx, second_operand);
-            break;
-        default:
-            break;
-    }
-}
 
 void compile_relational_condition(Context& ctx, int operand_code) {
     int op = 0;
@@ -193,15 +156,6 @@ uint32_t item_string_hash(const uint8_t* bytes, int start, int length) {
 }
 
 }  // namespace
-
-bool cut_condition_bytes_at_limit(Context& ctx) {
-    TableState& t = ctx.tables;
-    if (t.condition_bytes_used <= CONDITION_BYTES_LIMIT) return false;
-    report(ctx, msg::too_many_relational_condition_bytes);
-    t.condition_bytes_used = CONDITION_BYTES_LIMIT;
-    t.condition_bytes_cut = true;
-    return true;
-}
 
 int find_equal_item_string(const Context& ctx, int new_start, const int* table, int count,
                            const ItemStringIndex& index) {

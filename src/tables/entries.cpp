@@ -7,7 +7,7 @@
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
 #include "tables/command_keywords.h"
-#include "tables/conditions.h"
+#include "tables/current_entry.h"
 
 namespace dscc {
 
@@ -32,7 +32,7 @@ void complete_lookup_entry(Context& ctx, int chain) {
     LookupEntry& entry = t.lookup_entries[t.lookup_entry_count];
     if (chain == 0) {
         entry.local_expression = static_cast<uint16_t>(ctx.tables.current_table_code & 0x3F);
-        // The image writer tells an empty last table by its header slot.
+        // The walk over the lookup bodies tells an empty last table by its header slot.
         t.last_lookup_header_slot = t.lookup_entry_count;
     }
     entry.chain = static_cast<uint16_t>(chain);

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "base/context.h"
-#include "declarations/declaration_state.h"
 
 namespace dscc {
 
@@ -25,19 +24,30 @@ OperationOperand read_operation_operand(Context& ctx);
 // 1..9, and a number above the group's locals is warned about.
 uint32_t read_local_number(Context& ctx);
 
-// The local-variable expression field of the current entry of the table
-// being compiled (the slot at the count of its kind).
-inline uint16_t& current_local_expression(Context& ctx) {
-    TableState& t = ctx.tables;
-    switch (ctx.tables.current_table_code & TABLE_KIND_MASK) {
-    case INDEX_TABLE_BASE: return t.index_entries[t.index_entry_count].local_expression;
-    case VALUE_TABLE_CODE: return t.value_lines[t.value_line_count].local_expression;
-    default: return t.lookup_entries[t.lookup_entry_count].local_expression;
-    }
-}
+// A lookup table's lines: slots first to end - 1 of the lookup entries,
+// behind the header slot first - 1, which holds the table's number.
+struct LookupBody {
+    int first;
+    int end;
+    int number;
+};
 
-inline bool table_is_lookup_kind(const Context& ctx) {
-    return (ctx.tables.current_table_code & TABLE_KIND_MASK) == LOOKUP_TABLE_BASE;
+// Calls visit(body) for each lookup table, in the order of the entries.
+// Slot 1 is the START line and slot 2 the first table's header. A table
+// whose header is the last slot counted has no lines; it is still visited,
+// as every other table without lines is. Behind the last table's lines lie
+// only condition-only lines dropped at the end of the input: taken as a
+// header, such a slot would hand a table's directory entry to an empty body.
+template <typename Visit>
+void for_each_lookup_body(const TableState& t, Visit visit) {
+    int count = t.lookup_entry_count < LOOKUP_ENTRY_SLOTS ? t.lookup_entry_count : LOOKUP_ENTRY_SLOTS - 1;
+    int first = 3;
+    while (first <= count && first - 1 <= t.last_lookup_header_slot) {
+        int end = first;
+        while (end < count && t.lookup_entries[end].chain != 0) ++end;
+        visit(LookupBody{first, end, t.lookup_entries[first - 1].local_expression});
+        first = end + 1;
+    }
 }
 
 }  // namespace dscc

@@ -11,7 +11,7 @@
 #include "lexer/strings_numbers.h"
 #include "lexer/text_index.h"
 #include "lexer/text_pool.h"
-#include "tables/entries.h"
+#include "tables/current_entry.h"
 
 namespace dscc {
 

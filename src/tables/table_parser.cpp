@@ -6,15 +6,14 @@
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
 #include "format/clock_sequences.h"
-#include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
-#include "lexer/text_index.h"
 #include "lexer/text_pool.h"
 #include "tables/command_chains.h"
 #include "tables/command_keywords.h"
 #include "tables/conditions.h"
+#include "tables/current_entry.h"
 #include "tables/entries.h"
 #include "tables/patterns.h"
 
@@ -274,25 +273,6 @@ void compile_label_condition(Context& ctx, int label) {
         return;
     }
     compile_relational_operand(ctx, label, EQUAL_OPERATOR);
-}
-
-void check_duplicate_conditions(Context& ctx, int first, int end, int table_number) {
-    const TableState& t = ctx.tables;
-    // The ordinals count from first; only the slots walked are kept inside the array.
-    int from = std::max(first, 1);
-    end = std::min(end, LOOKUP_ENTRY_SLOTS);
-    const char* name = table_name(ctx, LOOKUP_TABLE_BASE + table_number);
-    for (int i = from; i < end; ++i) {
-        for (int j = i + 1; j < end; ++j) {
-            const LookupEntry& a = t.lookup_entries[i];
-            const LookupEntry& b = t.lookup_entries[j];
-            if (a.relation != b.relation || a.pattern != b.pattern) continue;
-            // Found while the file is written: no line number, and not counted.
-            ctx.sink->text(ctx.driver.input_name + ": warning 1: " +
-                           message_text(msg::duplicate_conditions_in_lookup_table, i - first + 1, j - first + 1, name) +
-                           "\n");
-        }
-    }
 }
 
 }  // namespace dscc

@@ -15,6 +15,5 @@ LineCode next_table_line(Context& ctx);
 void compile_table_line(Context& ctx, bool named);
 void compile_condition_group(Context& ctx, bool named);
 void compile_label_condition(Context& ctx, int label);
-void check_duplicate_conditions(Context& ctx, int first, int end, int table_number);
 
 }  // namespace dscc

@@ -95,15 +95,6 @@ TEST(BitPattern, Cases) {
     }
 }
 
-TEST(BitPattern, RadixLetters) {
-    const struct {
-        char ch;
-        int radix;
-    } cases[] = {{'b', 2}, {'B', 2}, {'o', 8}, {'O', 8}, {'x', 16}, {'X', 16},
-                 {'d', 0}, {'0', 0}, {'h', 0}, {'\0', 0}};
-    for (const auto& c : cases) EXPECT_EQ(radix_of_letter(c.ch), c.radix) << int(c.ch);
-}
-
 TEST(BitPattern, ShiftInBitDropsTheTopBit) {
     uint32_t mask = 0x80000001, value = 0x80000001;
     shift_in_bit(mask, value, 1);

@@ -155,6 +155,15 @@ TEST_F(NumberReaders, DigitValues) {
     }
 }
 
+TEST_F(NumberReaders, RadixLetters) {
+    const struct {
+        char ch;
+        int radix;
+    } cases[] = {{'b', 2}, {'B', 2}, {'o', 8}, {'O', 8}, {'x', 16}, {'X', 16},
+                 {'d', 0}, {'0', 0}, {'h', 0}, {'\0', 0}};
+    for (const auto& c : cases) EXPECT_EQ(radix_of_letter(c.ch), c.radix) << int(c.ch);
+}
+
 class CharacterReaders : public LexerTest {};
 
 TEST_F(CharacterReaders, ExpectCharStepsOverWhateverComes) {

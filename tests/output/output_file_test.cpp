@@ -156,6 +156,33 @@ TEST_F(Output, TemplateWithoutMarkerLeavesNoFile) {
     }
 }
 
+// The tables are checked only once the template is read: a run that ends
+// at the template reports no table warnings, and a run that writes reports
+// them before the table space.
+TEST_F(Output, TableWarningsOnlyOnceTheTemplateIsRead) {
+    const std::string undefined_table = "%%EQU\nLT: ops\n" + minimal_description;
+    const std::string warning = "prog.dsc(9): warning 4: lookup table declared but not defined: ops\n";
+
+    RunResult missing = run(undefined_table);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.out.find("): error 2: "), std::string::npos) << missing.out;
+    EXPECT_EQ(missing.out.find("): warning"), std::string::npos) << missing.out;
+
+    put_template(std::string("<%SID%>") + std::string(80, '\0'));
+    RunResult unmarked = run(undefined_table);
+    EXPECT_EQ(unmarked.code, 1);
+    EXPECT_NE(unmarked.out.find("): error 274: "), std::string::npos) << unmarked.out;
+    EXPECT_EQ(unmarked.out.find("): warning"), std::string::npos) << unmarked.out;
+
+    put_template(read_file(binary_dir + "/template.nop"));
+    RunResult written = run(undefined_table);
+    EXPECT_EQ(written.code, 0);
+    size_t at = written.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << written.out;
+    EXPECT_LT(written.out.find("Creating disassembler file"), at) << written.out;
+    EXPECT_GT(written.out.find("Used "), at) << written.out;
+}
+
 TEST_F(Output, OutputThatCannotBeCreated) {
     put_template(read_file(binary_dir + "/template.nop"));
     std::filesystem::create_directory(dir.file("prog.dis"));

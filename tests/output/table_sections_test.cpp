@@ -121,7 +121,7 @@ TEST_F(ImageTables, UsageStrings) {
     EXPECT_EQ(bytes(), (Bytes{0, 0x17, 0x16, 0, 0, 0}));
 }
 
-TEST_F(ImageTables, LookupTablesDirectoryAndWarnings) {
+TEST_F(ImageTables, LookupTablesAndTheirDirectory) {
     declare("first", 0xC0);
     declare("missing", 0xC1);
     declare("empty", 0xC2);
@@ -149,9 +149,8 @@ TEST_F(ImageTables, LookupTablesDirectoryAndWarnings) {
     ASSERT_EQ(b.size(), sizeof expected / sizeof expected[0] * 2);
     for (size_t i = 0; i < b.size() / 2; ++i) EXPECT_EQ(word_at(b, 2 * i), expected[i]) << i;
     EXPECT_EQ(out.lookup_directory_offset, 132);
-    EXPECT_EQ(console(),
-              "t.dsc: warning 1: duplicate conditions in lines 1 and 2 of first\n"
-              "\n\nt.dsc(0): warning 4: lookup table declared but not defined: missing\n");
+    // The duplicate conditions and the missing table are the table checks'.
+    EXPECT_EQ(console(), "");
 }
 
 // Condition-only lines at the very end of the input are dropped, but their
@@ -199,10 +198,7 @@ TEST_F(ImageTables, IndexTablesDeclaredButNeverDefined) {
     write_index_tables(ctx());
     EXPECT_EQ(bytes(), (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(ctx().output.index_directory_offset, 100);
-    EXPECT_EQ(console(),
-              "\n\nt.dsc(0): warning 6: no index tables defined\n"
-              "t.dsc(0): warning 5: index table declared but not defined: i0\n"
-              "t.dsc(0): warning 5: index table declared but not defined: i1\n");
+    EXPECT_EQ(console(), "");  // warnings 6 and 5 are the table checks'
 }
 
 TEST_F(ImageTables, IndexTablesWithAndWithoutLines) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lexer/lexer_fixture.h"
+#include "tables/current_entry.h"
 #include "tables/patterns.h"
 
 using namespace dscc;
@@ -55,43 +56,6 @@ TEST(ConditionItemFormat, LengthsByHighNibble) {
         for (int low : {0x0, 0xA, 0xF})
             EXPECT_EQ(item_length(static_cast<uint8_t>(nibble * 16 + low)), lengths[nibble])
                 << "first byte " << nibble * 16 + low;
-}
-
-TEST(ConditionItemFormat, ValueSizeType) {
-    const struct {
-        int32_t value;
-        int type;
-    } cases[] = {{0, 1},     {255, 1},     {256, 2},     {65535, 2},
-                 {65536, 3}, {-1, 3},      {INT32_MIN, 3}, {INT32_MAX, 3}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(value_size_type(c.value, 1, 2, 3), c.type) << c.value;
-        EXPECT_EQ(value_size_type(c.value, 5, 6, 7), c.type + 4) << c.value;
-    }
-}
-
-TEST(ConditionItemFormat, ValueBytesMostSignificantFirst) {
-    const struct {
-        int32_t value;
-        int type;
-        uint8_t second;
-        Bytes bytes;
-    } cases[] = {
-        {0x12345678, 1, 0x99, {0x78}},
-        {0x12345678, 2, 0x99, {0x56, 0x78}},
-        {0x12345678, 3, 0x99, {0x12, 0x34, 0x56, 0x78}},
-        {-1, 3, 0, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {0x12345678, 4, 0xC5, {0xC5}},
-        {0x12345678, 5, 0xC5, {}},
-        {0x12345678, 0, 0xC5, {}},
-    };
-    for (const auto& c : cases) {
-        ConditionBench bench;
-        bench.ctx().tables.condition_bytes_used = 10;
-        put_value_bytes(bench.ctx(), c.value, c.type, c.second);
-        Bytes all = bench.stored();
-        Bytes tail(all.begin() + 10, all.end());
-        EXPECT_EQ(hex(tail), hex(c.bytes)) << "type " << c.type;
-    }
 }
 
 struct RelationCase {

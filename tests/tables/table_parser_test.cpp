@@ -8,6 +8,7 @@
 #include "declarations/table_declarations.h"
 #include "lexer/lexer_fixture.h"
 #include "tables/patterns.h"
+#include "tables/table_checks.h"
 
 using namespace dscc;
 
@@ -546,41 +547,6 @@ TEST(GroupStrings, LocalExpressionIsEnded) {
     compile_condition_group(ctx, true);
     EXPECT_EQ(t.index_entries[3].local_expression, 0);
     EXPECT_EQ(t.local_word_count, 3);
-}
-
-// ---- duplicate conditions ----
-
-TEST(DuplicateConditions, EqualRelationAndPatternAreReported) {
-    TableBench bench;
-    TableState& t = bench.tables();
-    // Slot 2 is the table's header; its lines are slots 3 to 7.
-    t.lookup_entries[2] = {1, 0, 4, 2};
-    t.lookup_entries[3] = {0, 1, 4, 2};
-    t.lookup_entries[4] = {0, 2, 4, 3};
-    t.lookup_entries[5] = {5, 3, 4, 2};  // other locals and chain: still the same conditions
-    t.lookup_entries[6] = {0, 4, 5, 2};
-    t.lookup_entries[7] = {0, 5, 4, 2};
-    t.lookup_entries[8] = {0, 0, 4, 2};  // behind the table
-    t.lookup_entry_count = 9;
-    uint32_t errors = bench.ctx().diag.error_count, warnings = bench.ctx().diag.warning_count;
-    check_duplicate_conditions(bench.ctx(), 3, 8, 1);
-    // Printed as they are, without the empty line of the first counted report.
-    EXPECT_EQ(bench.messages(), "");
-    const std::string head = "t.dsc: warning 1: duplicate conditions in lines ";
-    EXPECT_EQ(bench.reports(), head + "1 and 3 of look2\n" + head + "1 and 5 of look2\n" + head + "3 and 5 of look2\n");
-    EXPECT_EQ(bench.ctx().diag.error_count, errors);
-    EXPECT_EQ(bench.ctx().diag.warning_count, warnings);
-}
-
-TEST(DuplicateConditions, DistinctLinesAndEmptyTablesAreQuiet) {
-    TableBench bench;
-    TableState& t = bench.tables();
-    t.lookup_entries[3] = {0, 1, 1, 0};
-    t.lookup_entries[4] = {0, 1, 0, 1};
-    t.lookup_entries[5] = {0, 1, 0, 0};
-    check_duplicate_conditions(bench.ctx(), 3, 6, 0);
-    check_duplicate_conditions(bench.ctx(), 6, 6, 0);
-    EXPECT_EQ(bench.reports(), "");
 }
 
 // ---- table bodies ----
