@@ -15,8 +15,8 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_reserved_table_name(const char* name) {
-    if (find_keyword(name, section_keywords, section_keyword_count, false)) return true;
-    if (find_keyword(name, command_keywords, command_keyword_count, true)) return true;
+    if (find_keyword(name, section_keywords, false)) return true;
+    if (find_keyword(name, command_keywords, true)) return true;
     return texts_equal(name, "W", true);
 }
 
@@ -58,6 +58,7 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
     }
 }
 
+// table-declaration := ( 'LT' | 'IT' | 'VT' ) ':' name ( ',' name )*
 void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) {
     DeclarationState& decl = ctx.decl;
     int kind = letter == 'I' ? INDEX_TABLE_BASE : letter == 'L' ? LOOKUP_TABLE_BASE : VALUE_TABLE_CODE;
@@ -94,6 +95,7 @@ void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) 
 }
 
 // A label line; false when the identifier table is full at its head.
+// label-line := label-identifier ':' [ alias ( ',' alias )* ]
 bool parse_label_line(Context& ctx) {
     DeclarationState& decl = ctx.decl;
     const char* head_name = read_name(ctx, true);
@@ -133,6 +135,7 @@ bool starts_table_declaration(const Context& ctx) {
 
 }  // namespace
 
+// equ-section := ( table-declaration | label-line )*
 int parse_equ_section(Context& ctx) {
     bool value_table_seen = false;
     for (;;) {

@@ -16,17 +16,16 @@ namespace {
 const KeywordEntry type_keywords[] = {
     {"int", 32}, {"static", 240}, {"unsigned", 128}, {"char", 64}, {"long", 96},
 };
-constexpr int type_keyword_count = 5;
 constexpr int UNSIGNED_CODE = 128;
 constexpr int CHAR_CODE = 64;
 constexpr int LONG_CODE = 96;
 
 const KeywordEntry* find_type(const char* word) {
-    return find_keyword(word, type_keywords, type_keyword_count, true);
+    return find_keyword(word, type_keywords, true);
 }
 
 bool is_reserved_word(const char* name) {
-    return find_keyword(name, tell_keywords, tell_keyword_count, true) != nullptr;
+    return find_keyword(name, tell_keywords, true) != nullptr;
 }
 
 // Names that would hide a label identifier, a clock sequence or a reserved
@@ -38,6 +37,7 @@ void check_name_clash(Context& ctx, const char* name) {
         report(ctx, msg::reserved_variable_name, name);
 }
 
+// define := '#' ( 'define' | 'DEFINE' ) name number
 void parse_define(Context& ctx) {
     DeclarationState& decl = ctx.decl;
     step_over(ctx);  // '#'
@@ -91,6 +91,8 @@ void declare_variable(Context& ctx, const char* name, int type_class) {
     decl.global_variables[decl.global_variable_count++] = {name, code};
 }
 
+// declaration := type name ( ',' name )* ';'
+// type        := 'int' | 'char' | 'long' | 'unsigned' [ 'int' | 'char' ] | 'static' [ 'char' ]
 void parse_declaration(Context& ctx) {
     const char* word = read_name(ctx, false);
     const KeywordEntry* first = find_type(word);
@@ -136,6 +138,7 @@ void parse_declaration(Context& ctx) {
 
 }  // namespace
 
+// def-section := ( define | declaration )*
 int parse_def_section(Context& ctx) {
     for (;;) {
         int code = next_line_code(ctx);

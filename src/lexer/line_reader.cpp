@@ -119,6 +119,7 @@ void continue_on_next_line(Context& ctx) {
 namespace {
 
 // Reads a comment from just behind its "/*" up to and including its "*/".
+// comment := '/*' any-text '*/'
 void skip_comment_body(Context& ctx) {
     ctx.lex.opener_line = ctx.lex.line_number;
     for (;;) {
@@ -140,6 +141,7 @@ void skip_comment_body(Context& ctx) {
 // continues on the next line. A '/' that opens no comment is passed over
 // like a blank, unless it may be an operator. Written as one loop rather
 // than by recursion, so that long runs of comments cannot exhaust the stack.
+// blanks := ( blank | '/' | comment | '\' rest-of-line )*   (the '\' once continued)
 void skip_blanks_from(Context& ctx, bool continued, bool stop_at_slash = false) {
     for (;;) {
         char c = current_char(ctx);
@@ -179,6 +181,7 @@ void skip_blanks_to_operator(Context& ctx) {
     if (at_line_end(ctx)) report(ctx, msg::missing_continuation_backslash);
 }
 
+// blanks-across-lines := ( blanks ( line-end | '\' rest-of-line ) )* blanks
 void skip_blanks_across_lines(Context& ctx) {
     for (;;) {
         skip_blanks(ctx);
@@ -190,6 +193,7 @@ void skip_blanks_across_lines(Context& ctx) {
 
 namespace {
 
+// section-header := '%%' table-name | '%%' section-keyword
 int read_section_header(Context& ctx) {
     LexerState& lex = ctx.lex;
     step_over(ctx);
@@ -213,7 +217,7 @@ int read_section_header(Context& ctx) {
         lex.current_table_code = table->code;
         return LINE_TABLE_HEADER;
     }
-    const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true);
+    const KeywordEntry* section = find_keyword(name, section_keywords, true);
     if (section) return section->code;
     report(ctx, msg::undeclared_table_name, name);
     end_run(1);
@@ -221,6 +225,7 @@ int read_section_header(Context& ctx) {
 
 }  // namespace
 
+// line := table-line | section-header | text | blanks line-end
 int next_line_code(Context& ctx) {
     for (;;) {
         skip_blanks(ctx);

@@ -19,8 +19,7 @@ inline constexpr char TEXT_CHARSET[] =
     "*,;:#<>{}()[]+-=\t`'\"!?%$@&~^\\|";
 
 // The word "none" of identifier lists, code 1.
-extern const KeywordEntry none_keyword[];
-extern const int none_keyword_count;
+inline constexpr KeywordEntry none_keyword[] = {{"none", 1}};
 
 // Index of the clock sequence called exactly name, or -1.
 int find_clock_sequence(Context& ctx, const char* name);

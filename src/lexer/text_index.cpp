@@ -29,7 +29,7 @@ bool text_index_holds(const Context& ctx, const TextIndex& index, int first, int
 }
 
 const char* table_name(const Context& ctx, int code, const char* none) {
-    const KeywordEntry* e = find_keyword_by_code(code, ctx.decl.table_names, ctx.decl.table_name_count);
+    const KeywordEntry* e = find_keyword_by_code(code, std::span(ctx.decl.table_names, ctx.decl.table_name_count));
     return e ? e->name : none;
 }
 
