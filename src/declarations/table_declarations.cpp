@@ -15,8 +15,8 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_reserved_table_name(const char* name) {
-    if (find_keyword(name, section_keywords, section_keyword_count, false)) return true;
-    if (find_keyword(name, command_keywords, command_keyword_count, true)) return true;
+    if (find_keyword(name, section_keywords, false)) return true;
+    if (find_keyword(name, command_keywords, true)) return true;
     return texts_equal(name, "W", true);
 }
 
@@ -58,6 +58,7 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
     }
 }
 
+// table-declaration := ( 'LT' | 'IT' | 'VT' ) ':' name ( ',' name )*
 void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) {
     DeclarationState& decl = ctx.decl;
     int kind = letter == 'I' ? INDEX_TABLE_BASE : letter == 'L' ? LOOKUP_TABLE_BASE : VALUE_TABLE_CODE;
@@ -94,6 +95,7 @@ void parse_table_declaration(Context& ctx, char letter, bool& value_table_seen) 
 }
 
 // A label line; false when the identifier table is full at its head.
+// label-line := label-identifier ':' [ alias ( ',' alias )* ]
 bool parse_label_line(Context& ctx) {
     DeclarationState& decl = ctx.decl;
     const char* head_name = read_name(ctx, true);
@@ -134,7 +136,7 @@ bool starts_table_declaration(const Context& ctx) {
 }  // namespace
 
 const char* table_name(const Context& ctx, int code, const char* none) {
-    const KeywordEntry* e = find_keyword_by_code(code, ctx.decl.table_names, ctx.decl.table_name_count);
+    const KeywordEntry* e = find_keyword_by_code(code, std::span(ctx.decl.table_names, ctx.decl.table_name_count));
     return e ? e->name : none;
 }
 
@@ -147,14 +149,14 @@ const KeywordEntry* find_table_name(const Context& ctx, const char* name) {
 
 bool is_free_name(const char* name) {
     if (texts_equal(name, "none", false)) return false;
-    if (find_keyword(name, command_keywords, command_keyword_count, true)) return false;
-    return find_keyword(name, tell_keywords, tell_keyword_count, true) == nullptr;
+    if (find_keyword(name, command_keywords, true)) return false;
+    return find_keyword(name, tell_keywords, true) == nullptr;
 }
 
 LineCode read_header(Context& ctx) {
     const char* name = read_header_name(ctx);
     if (const KeywordEntry* table = find_table_name(ctx, name)) return {LINE_TABLE_HEADER, table->code};
-    if (const KeywordEntry* section = find_keyword(name, section_keywords, section_keyword_count, true))
+    if (const KeywordEntry* section = find_keyword(name, section_keywords, true))
         return {section->code};
     report(ctx, msg::undeclared_table_name, name);
     end_run(1);

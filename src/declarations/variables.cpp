@@ -16,17 +16,16 @@ namespace {
 const KeywordEntry type_keywords[] = {
     {"int", 32}, {"static", 240}, {"unsigned", 128}, {"char", 64}, {"long", 96},
 };
-constexpr int type_keyword_count = 5;
 constexpr int UNSIGNED_CODE = 128;
 constexpr int CHAR_CODE = 64;
 constexpr int LONG_CODE = 96;
 
 const KeywordEntry* find_type(const char* word) {
-    return find_keyword(word, type_keywords, type_keyword_count, true);
+    return find_keyword(word, type_keywords, true);
 }
 
 bool is_reserved_word(const char* name) {
-    return find_keyword(name, tell_keywords, tell_keyword_count, true) != nullptr;
+    return find_keyword(name, tell_keywords, true) != nullptr;
 }
 
 // Names that would hide a label identifier, a clock sequence or a reserved
@@ -36,13 +35,14 @@ void check_name_clash(Context& ctx, const char* name) {
     // FORMAT parser is a reader of this section, not the other way round.
     const FormatState& format = ctx.format;
     bool clock_sequence =
-        find_name_index(name, format.clock_sequence_identifiers, format.clock_sequence_identifier_count) >= 0;
+        find_name_index(name, std::span(format.clock_sequence_identifiers, format.clock_sequence_identifier_count)) >= 0;
     if (is_label_identifier(ctx, name) || clock_sequence)
         report(ctx, msg::variable_name_already_in_use, name);
     else if (is_reserved_word(name))
         report(ctx, msg::reserved_variable_name, name);
 }
 
+// define := '#' ( 'define' | 'DEFINE' ) name number
 void parse_define(Context& ctx) {
     DeclarationState& decl = ctx.decl;
     step_over(ctx);  // '#'
@@ -96,6 +96,8 @@ void declare_variable(Context& ctx, const char* name, int type_class) {
     decl.global_variables[decl.global_variable_count++] = {name, code};
 }
 
+// declaration := type name ( ',' name )* ';'
+// type        := 'int' | 'char' | 'long' | 'unsigned' [ 'int' | 'char' ] | 'static' [ 'char' ]
 void parse_declaration(Context& ctx) {
     const char* word = read_name(ctx, false);
     const KeywordEntry* first = find_type(word);

@@ -90,7 +90,8 @@ void parse_clock_sequence(Context& ctx) {
 }
 
 int find_clock_sequence(const Context& ctx, const char* name) {
-    return find_name_index(name, ctx.format.clock_sequence_identifiers, ctx.format.clock_sequence_identifier_count);
+    const FormatState& format = ctx.format;
+    return find_name_index(name, std::span(format.clock_sequence_identifiers, format.clock_sequence_identifier_count));
 }
 
 bool is_clock_sequence_name(const Context& ctx, const char* name) { return find_clock_sequence(ctx, name) >= 0; }

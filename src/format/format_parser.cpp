@@ -1,5 +1,7 @@
 #include "format/format_parser.h"
 
+#include <iterator>
+
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
 #include "format/clock_sequences.h"
@@ -20,7 +22,7 @@ const KeywordEntry format_keywords[] = {
     {"TAB", 20},      {"HEAD", 23}, {"PODS", 25},      {"CLOCK", 26},    {"LABEL", 28},
     {"CLOCKSEQ", 29}, {"LOGO", 30}, {"BLOCKSIZE", 32}, {"SYMBOLIC", 33},
 };
-constexpr int FORMAT_KEYWORD_COUNT = sizeof format_keywords / sizeof format_keywords[0];
+constexpr int FORMAT_KEYWORD_COUNT = static_cast<int>(std::size(format_keywords));
 
 enum FormatEntry { TAB_ENTRY, HEAD_ENTRY, PODS_ENTRY, CLOCK_ENTRY, LABEL_ENTRY, CLOCKSEQ_ENTRY,
                    LOGO_ENTRY, BLOCKSIZE_ENTRY, SYMBOLIC_ENTRY };
@@ -47,6 +49,7 @@ constexpr int16_t VARIABLE_THRESHOLD = 2;
 
 static_assert(sizeof(FormatState::entry_seen) == FORMAT_KEYWORD_COUNT, "one seen flag per FORMAT keyword");
 
+// tab-entry := signed ( ',' int )* [ signed ]
 void parse_tab(Context& ctx) {
     FormatState& format = ctx.format;
     format.first_tab = static_cast<int16_t>(read_signed(ctx));
@@ -76,12 +79,14 @@ void parse_tab(Context& ctx) {
 
 // A HEAD or LOGO text and the character after it, which is the closing
 // quote unless the string reader has reported one missing.
+// display-text := string
 const char* read_display_text(Context& ctx, int max_len) {
     const char* text = read_string(ctx, 0, max_len, TEXT_CHARSET);
     step_over(ctx);
     return text;
 }
 
+// head-entry := display-text int
 void parse_head(Context& ctx) {
     FormatState& format = ctx.format;
     format.head_text = read_display_text(ctx, 64);
@@ -92,12 +97,14 @@ void parse_head(Context& ctx) {
         report(ctx, msg::head_width_too_big);
 }
 
+// logo-entry := display-text
 void parse_logo(Context& ctx) { ctx.format.logo_text = read_display_text(ctx, 37); }
 
 // One threshold into the next free place of the format record. The record
 // has room for twelve; a threshold beyond them is still read and checked,
 // but goes into a scratch entry and is dropped without a message, so that
 // it never reaches the clock records behind the thresholds.
+// threshold := 'ttl' | 'ecl' | [ 'var' ] threshold-level
 void parse_threshold(Context& ctx) {
     FormatRecord& record = ctx.format.format_record;
     ThresholdEntry dropped;
@@ -108,7 +115,7 @@ void parse_threshold(Context& ctx) {
     entry.type = VARIABLE_THRESHOLD;
     if (is_ascii_letter(current_char(ctx))) {
         const char* word = read_name(ctx, false);
-        const KeywordEntry* type = find_keyword(word, threshold_types, 3, true);
+        const KeywordEntry* type = find_keyword(word, threshold_types, true);
         if (!type) {
             report(ctx, msg::illegal_threshold_type, word);
             entry.type = 0;
@@ -128,6 +135,7 @@ void parse_threshold(Context& ctx) {
     if (has_place) record.threshold_count += 1;
 }
 
+// threshold-pair := '{' threshold ',' threshold '}'
 void parse_threshold_pair(Context& ctx) {
     if (!expect_char(ctx, '{')) {
         report(ctx, msg::missing_brace_before_threshold_pair);
@@ -142,6 +150,7 @@ void parse_threshold_pair(Context& ctx) {
     if (!expect_char(ctx, '}')) report(ctx, msg::missing_brace_after_threshold_pair);
 }
 
+// pods-entry := 'threshold' '=' '{' threshold-pair ( ',' threshold-pair )* '}'
 void parse_pods(Context& ctx) {
     skip_blanks_continued(ctx, false);
     const char* word = read_name(ctx, false);
@@ -168,12 +177,13 @@ void parse_pods(Context& ctx) {
 
 bool is_block_size(int32_t size) { return size >= 16 && size <= 2048 && (size & (size - 1)) == 0; }
 
+// blocksize-entry := 'TOTAL' | 'MAX' | 'MAXIMUM' | 'MINIMUM' | 'MIN' | signed
 void parse_blocksize(Context& ctx) {
     skip_blanks_continued(ctx, false);
     int32_t size;
     if (is_ascii_letter(current_char(ctx))) {
         const char* word = read_name(ctx, false);
-        const KeywordEntry* entry = find_keyword(word, block_sizes, 5, true);
+        const KeywordEntry* entry = find_keyword(word, block_sizes, true);
         if (!entry) {
             report(ctx, msg::illegal_block_size, word);
             return;
@@ -191,16 +201,19 @@ void parse_blocksize(Context& ctx) {
     if (size != 32) ctx.format.format_record.block_size_code = static_cast<uint8_t>(size / 16);
 }
 
+// symbolic-entry := 'yes' | 'no'
 void parse_symbolic(Context& ctx) {
     skip_blanks_continued(ctx, false);
     const char* word = read_name(ctx, false);
-    const KeywordEntry* entry = find_keyword(word, symbolic_words, 2, true);
+    const KeywordEntry* entry = find_keyword(word, symbolic_words, true);
     if (entry)
         ctx.format.symbolic_display = static_cast<uint8_t>(entry->code);
     else
         report(ctx, msg::illegal_symbolic_definition, word);
 }
 
+// entry := tab-entry | head-entry | pods-entry | clock-entry | label-entry
+//        | clock-sequence-entry | logo-entry | blocksize-entry | symbolic-entry
 void parse_entry(Context& ctx, int entry) {
     if (ctx.format.entry_seen[entry] && repeat_errors[entry] != nullptr) {
         report(ctx, *repeat_errors[entry]);
@@ -229,6 +242,8 @@ bool ends_section(int code) {
 
 }  // namespace
 
+// format-section := format-line*
+// format-line    := format-keyword ':' entry | label-identifier ':' text
 LineCode parse_format_section(Context& ctx) {
     for (bool& seen : ctx.format.entry_seen) seen = false;
     for (;;) {
@@ -244,7 +259,7 @@ LineCode parse_format_section(Context& ctx) {
 
         // A scratch name: nothing below reads another name before it is used.
         const char* word = read_name(ctx, false);
-        const KeywordEntry* keyword = find_keyword(word, format_keywords, FORMAT_KEYWORD_COUNT, true);
+        const KeywordEntry* keyword = find_keyword(word, format_keywords, true);
         skip_blanks_continued(ctx, true);
         if (current_char(ctx) == ':') {
             step_over(ctx);
@@ -309,6 +324,7 @@ void finish_format_section(Context& ctx) {
     }
 }
 
+// threshold-level := [ '-' | '+' ] digit [ digit ] [ '.' digit ]
 bool read_threshold_level(Context& ctx, int16_t& level) {
     skip_blanks_continued(ctx, true);
     bool negative = false;
@@ -345,6 +361,7 @@ bool read_threshold_level(Context& ctx, int16_t& level) {
     return true;
 }
 
+// polarity := '-' | '+' | 'POSITIVE' | 'NEGATIVE'
 int read_polarity(Context& ctx) {
     skip_blanks_continued(ctx, true);
     char c = current_char(ctx);
@@ -353,7 +370,7 @@ int read_polarity(Context& ctx) {
         return c == '-' ? 1 : 0;
     }
     const char* word = read_name(ctx, false);
-    if (const KeywordEntry* entry = find_keyword(word, polarity_words, 2, true)) return entry->code;
+    if (const KeywordEntry* entry = find_keyword(word, polarity_words, true)) return entry->code;
     report(ctx, msg::illegal_polarity);
     return 0;
 }

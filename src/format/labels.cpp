@@ -6,6 +6,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "format/attribute_lists.h"
 #include "format/clock_sequences.h"
 #include "format/clocks.h"
 #include "format/format_parser.h"
@@ -60,10 +61,15 @@ const KeywordEntry label_attributes[] = {
 const KeywordEntry radix_words[] = {{"bin", 0}, {"oct", 1}, {"dec", 2}, {"hex", 3}, {"ascii", 4}};
 const KeywordEntry type_words[] = {{"little_endian", 1}, {"little", 1}, {"big_endian", 0}, {"big", 0}};
 
-template <int N>
-int read_word(Context& ctx, const KeywordEntry (&table)[N]) {
-    return read_list_item(ctx, table, N);
-}
+constexpr AttributeListSyntax label_list = {
+    label_attributes,
+    msg::missing_brace_before_label_attributes,
+    msg::missing_comma_between_label_attributes,
+    msg::missing_equals_after_label_attribute,
+    msg::missing_brace_after_label_attributes,
+    msg::illegal_label_attribute,
+    false,
+};
 
 // The error for an attribute given twice, per attribute code; "symbol" may
 // repeat freely.
@@ -111,41 +117,47 @@ void enter_identifier(Context& ctx, const char* name, int slot) {
             decl.label_identifiers[i].label_slot = static_cast<int16_t>(slot);
 }
 
-class LabelParser {
+class LabelParser final : public AttributeHandler {
 public:
     LabelParser(Context& ctx, LabelEntry& label, int slot, const std::string& identifier)
         : ctx_(ctx), label_(label), slot_(slot), identifier_(identifier) {}
 
-    void read_attributes() {
-        for (int pass = 0;; ++pass) {
-            skip_blanks_across_lines(ctx_);
-            if (current_char(ctx_) == '}') return;
-            if (pass > 0 && !expect_char(ctx_, ',')) {
-                report(ctx_, msg::missing_comma_between_label_attributes);
-                return;
-            }
-            int code = read_list_item(ctx_, label_attributes, ATTR_COUNT);
-            if (code < 0) {
-                report(ctx_, msg::illegal_label_attribute, ctx_.lex.last_item_name);
-                return;
-            }
-            if (!expect_char(ctx_, '=')) {
-                report(ctx_, msg::missing_equals_after_label_attribute);
-                return;
-            }
-            report_repeat(code);
-            seen_[code] = true;
-            apply(code);
-        }
+    void start() override {
+        label_.name[0] = '\0';
+        label_.flags = LABEL_START_FLAGS;
+        label_.channel_count = 0;
+        label_.reserved = 0;
+        label_.print_radix = RADIX_HEX;
+        label_.reserved2 = 0;
+        label_.reserved3 = 0;
+        label_.marker = 0;
+        ctx_.format.label_symbol_settings[slot_].symbol_radix = RADIX_HEX;
+        ctx_.format.label_symbol_settings[slot_].view_size = 0;
     }
 
-    void finish() {
-        FormatState& format = ctx_.format;
+    // label-attribute := 'name' '=' label-name | 'polarity' '=' polarity | 'timing' '=' timing
+    //                  | 'required' '=' yes-no | 'display' '=' display | 'channels' '=' channel-list
+    //                  | 'delays' '=' delay-list | 'clocks' '=' clock-list | 'radix' '=' radix
+    //                  | 'type' '=' byte-order | 'parts' '=' parts | 'symbolic' '=' yes-no
+    //                  | 'symbol' '=' symbol | 'symbolviewsize' '=' symbol-view-size
+    void value(int code) override {
+        report_repeat(code);
+        seen_[code] = true;
+        apply(code);
+    }
+
+    void end() override {
         const char* id = identifier_.c_str();
         if (!seen_[ATTR_NAME]) report(ctx_, msg::missing_label_name, id);
         if (label_.channel_count == 0)
             report(ctx_, msg::missing_label_channels, id);
-        if (!expect_char(ctx_, '}')) report(ctx_, msg::missing_brace_after_label_attributes);
+    }
+
+    // The checks that follow the closing brace, and the label's channels
+    // entered into the channel map.
+    void finish() {
+        FormatState& format = ctx_.format;
+        const char* id = identifier_.c_str();
         bool required = (label_.flags & LABEL_REQUIRED) != 0;
         if (format.not_required_label_seen && required)
             report(ctx_, msg::required_label_after_not_required_label, id);
@@ -176,8 +188,10 @@ private:
         label_.flags = static_cast<uint16_t>((label_.flags & ~clear) | set);
     }
 
-    const char* word() const { return ctx_.lex.last_item_name; }
-
+    // The value of one attribute; the words of the timing, required and
+    // display values are those of clocks.
+    // radix      := 'bin' | 'oct' | 'dec' | 'hex' | 'ascii'
+    // byte-order := 'little_endian' | 'little' | 'big_endian' | 'big'
     void apply(int code) {
         switch (code) {
             case ATTR_NAME: read_label_name(); break;
@@ -187,63 +201,71 @@ private:
                 else
                     set_flags(0, FLAG_POSITIVE);
                 break;
-            case ATTR_TIMING:
-                switch (read_word(ctx_, timing_words)) {
+            case ATTR_TIMING: {
+                const ListItem timing = read_list_item(ctx_, timing_words);
+                switch (timing.code) {
                     case 0: set_flags(0, FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER); break;
                     case 1: set_flags(FLAG_TRIGGER, FLAG_DATA_AND_TRIGGER); break;
                     case 2: set_flags(FLAG_TRIGGER | FLAG_DATA_AND_TRIGGER, 0); break;
-                    default: report(ctx_, msg::illegal_label_timing, word());
+                    default: report(ctx_, msg::illegal_label_timing, timing.word);
                 }
                 break;
-            case ATTR_REQUIRED:
-                switch (read_word(ctx_, yes_no_words)) {
+            }
+            case ATTR_REQUIRED: {
+                const ListItem required = read_list_item(ctx_, yes_no_words);
+                switch (required.code) {
                     case 0: set_flags(LABEL_REQUIRED, 0); break;
                     case 1:
                         set_flags(0, LABEL_REQUIRED);
                         ctx_.format.not_required_label_seen = true;
                         break;
-                    default: report(ctx_, msg::illegal_label_required, word());
+                    default: report(ctx_, msg::illegal_label_required, required.word);
                 }
                 break;
-            case ATTR_DISPLAY:
-                switch (read_word(ctx_, display_words)) {
+            }
+            case ATTR_DISPLAY: {
+                const ListItem display = read_list_item(ctx_, display_words);
+                switch (display.code) {
                     case 0: set_flags(FLAG_NO_STATE | FLAG_NO_TIMING, 0); break;
                     case 1: set_flags(FLAG_NO_TIMING, FLAG_NO_STATE); break;
                     case 2: set_flags(FLAG_NO_STATE, FLAG_NO_TIMING); break;
                     case 3: set_flags(0, FLAG_NO_STATE | FLAG_NO_TIMING); break;
-                    default: report(ctx_, msg::illegal_label_display, word());
+                    default: report(ctx_, msg::illegal_label_display, display.word);
                 }
                 break;
+            }
             case ATTR_CHANNELS: read_channels(); break;
             case ATTR_DELAYS: read_delays(); break;
             case ATTR_CLOCKS: read_clocks(); break;
             case ATTR_RADIX: {
-                int radix = read_word(ctx_, radix_words);
-                if (radix < 0) {
-                    report(ctx_, msg::illegal_label_radix, word());
+                const ListItem radix = read_list_item(ctx_, radix_words);
+                if (radix.code < 0) {
+                    report(ctx_, msg::illegal_label_radix, radix.word);
                     break;
                 }
-                ctx_.format.label_symbol_settings[slot_].symbol_radix = static_cast<uint8_t>(radix);
+                ctx_.format.label_symbol_settings[slot_].symbol_radix = static_cast<uint8_t>(radix.code);
                 // A "symbolic" attribute before it has already made the radix 5.
-                if (label_.print_radix == RADIX_HEX) label_.print_radix = static_cast<uint8_t>(radix);
+                if (label_.print_radix == RADIX_HEX) label_.print_radix = static_cast<uint8_t>(radix.code);
                 break;
             }
             case ATTR_TYPE: {
-                int order = read_word(ctx_, type_words);
-                if (order < 0)
-                    report(ctx_, msg::illegal_label_type, word());
+                const ListItem order = read_list_item(ctx_, type_words);
+                if (order.code < 0)
+                    report(ctx_, msg::illegal_label_type, order.word);
                 else
-                    ctx_.format.byte_order = static_cast<int16_t>(order);
+                    ctx_.format.byte_order = static_cast<int16_t>(order.code);
                 break;
             }
             case ATTR_PARTS: read_parts(); break;
-            case ATTR_SYMBOLIC:
-                switch (read_word(ctx_, yes_no_words)) {
+            case ATTR_SYMBOLIC: {
+                const ListItem symbolic = read_list_item(ctx_, yes_no_words);
+                switch (symbolic.code) {
                     case 0: label_.print_radix = RADIX_SYMBOLIC; break;
                     case 1: break;
-                    default: report(ctx_, msg::illegal_label_symbolic, word());
+                    default: report(ctx_, msg::illegal_label_symbolic, symbolic.word);
                 }
                 break;
+            }
             case ATTR_SYMBOL:
                 parse_symbol(ctx_, label_);
                 has_symbols_ = true;
@@ -253,6 +275,7 @@ private:
         }
     }
 
+    // label-name := string
     void read_label_name() {
         const char* text = read_string(ctx_, 1, NAME_LENGTH, NAME_CHARSET);
         if (*text) {
@@ -272,6 +295,7 @@ private:
         last_list_count_ = count;
     }
 
+    // channel-list := '{' [ channel ( ',' channel )* ] '}'
     void read_channels() {
         uint16_t channels[CHANNEL_COUNT];
         int count = read_channel_list(ctx_, channels, CHANNEL_COUNT);
@@ -290,6 +314,7 @@ private:
         if (has_symbols_) recheck_symbol_values(ctx_, label_);
     }
 
+    // delay-list := '{' [ delay ( ',' delay )* ] '}'
     void read_delays() {
         int8_t delays[CHANNEL_COUNT];
         int count = read_delay_list(ctx_, delays, CHANNEL_COUNT);
@@ -300,6 +325,7 @@ private:
         compare_list_count(count, msg::label_delay_count_differs_from_channels);
     }
 
+    // clock-list := '{' [ clock-identifier ( ',' clock-identifier )* ] '}' | '{' 'none' '}'
     void read_clocks() {
         int16_t codes[MAX_LABEL_CLOCKS];
         int count = read_clock_identifier_list(ctx_, codes, MAX_LABEL_CLOCKS);
@@ -313,6 +339,7 @@ private:
             if (codes[i] >= 1 && codes[i] <= MAX_CLOCKS) set_flags(static_cast<uint16_t>(1u << (3 + codes[i])), 0);
     }
 
+    // parts := int
     void read_parts() {
         FormatState& format = ctx_.format;
         if (parts_label(ctx_))
@@ -339,6 +366,7 @@ private:
 
 }  // namespace
 
+// label-entry := label-identifier '=' attribute-list of label-attribute
 void parse_label(Context& ctx) {
     FormatState& format = ctx.format;
     FormatRecord& record = format.format_record;
@@ -367,26 +395,8 @@ void parse_label(Context& ctx) {
         report(ctx, msg::missing_equals_after_label_identifier);
         return;
     }
-    if (!expect_char(ctx, '{')) {
-        report(ctx, msg::missing_brace_before_label_attributes);
-        return;
-    }
-
-    LabelEntry& label = record.labels[slot];
-    label.name[0] = '\0';
-    label.flags = LABEL_START_FLAGS;
-    label.channel_count = 0;
-    label.reserved = 0;
-    label.print_radix = RADIX_HEX;
-    label.reserved2 = 0;
-    label.reserved3 = 0;
-    label.marker = 0;
-    format.label_symbol_settings[slot].symbol_radix = RADIX_HEX;
-    format.label_symbol_settings[slot].view_size = 0;
-
-    LabelParser parser(ctx, label, slot, identifier);
-    parser.read_attributes();
-    parser.finish();
+    LabelParser parser(ctx, record.labels[slot], slot, identifier);
+    if (read_attribute_list(ctx, label_list, parser)) parser.finish();
 }
 
 int label_slot_of(const Context& ctx, const LabelEntry* label) {

@@ -18,7 +18,6 @@ constexpr int SYMBOL_NAME_LENGTH = 32;
 constexpr int MAX_VIEW_SIZE = 32;
 
 const KeywordEntry view_size_words[] = {{"MAX", 0}, {"MAXIMUM", 0}, {"UNIQ", 128}, {"UNIQUE", 128}};
-constexpr int view_size_word_count = 4;
 
 // The label's values are this many bits wide; a label without channels yet
 // takes all 32.
@@ -26,6 +25,7 @@ int label_width(const LabelEntry& label) { return label.channel_count ? label.ch
 
 }  // namespace
 
+// symbol := '{' string ',' bit-pattern [ ',' bit-pattern ] '}'
 void parse_symbol(Context& ctx, const LabelEntry& label) {
     FormatState& format = ctx.format;
     int position;
@@ -87,12 +87,13 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     step_over(ctx);
 }
 
+// symbol-view-size := 'MAX' | 'MAXIMUM' | 'UNIQ' | 'UNIQUE' | int
 void parse_symbol_viewsize(Context& ctx, const LabelEntry& label) {
     skip_blanks_across_lines(ctx);
     int size;
     if (is_ascii_letter(current_char(ctx))) {
         const char* word = read_name(ctx, false);
-        const KeywordEntry* entry = find_keyword(word, view_size_words, view_size_word_count, true);
+        const KeywordEntry* entry = find_keyword(word, view_size_words, true);
         if (entry) {
             size = entry->code;
         } else {

@@ -2,14 +2,6 @@
 
 namespace dscc {
 
-const KeywordEntry section_keywords[] = {
-    {"START", LINE_START_HEADER},
-    {"FORMAT", LINE_FORMAT_HEADER},
-    {"DEF", LINE_DEF_HEADER},
-    {"EQU", LINE_EQU_HEADER},
-};
-const int section_keyword_count = 4;
-
 bool texts_equal_from(const char* a, const char* b, bool fold) {
     for (;; ++a, ++b) {
         char x = fold ? fold_ascii(*a) : *a;
@@ -19,21 +11,21 @@ bool texts_equal_from(const char* a, const char* b, bool fold) {
     }
 }
 
-const KeywordEntry* find_keyword(const char* name, const KeywordEntry* table, int count, bool fold) {
-    for (int i = 0; i < count; ++i)
-        if (texts_equal(name, table[i].name, fold)) return &table[i];
+const KeywordEntry* find_keyword(const char* name, std::span<const KeywordEntry> table, bool fold) {
+    for (const KeywordEntry& entry : table)
+        if (texts_equal(name, entry.name, fold)) return &entry;
     return nullptr;
 }
 
-const KeywordEntry* find_keyword_by_code(int code, const KeywordEntry* table, int count) {
-    for (int i = 0; i < count; ++i)
-        if (table[i].code == code) return &table[i];
+const KeywordEntry* find_keyword_by_code(int code, std::span<const KeywordEntry> table) {
+    for (const KeywordEntry& entry : table)
+        if (entry.code == code) return &entry;
     return nullptr;
 }
 
-int find_name_index(const char* name, const KeywordEntry* table, int count) {
-    for (int i = 0; i < count; ++i)
-        if (texts_equal(name, table[i].name, false)) return i;
+int find_name_index(const char* name, std::span<const KeywordEntry> table) {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (texts_equal(name, table[i].name, false)) return static_cast<int>(i);
     return -1;
 }
 

@@ -1,12 +1,18 @@
 // Keyword tables and their lookups.
 #pragma once
 
+#include <span>
+
 #include "lexer/lexer_state.h"
 
 namespace dscc {
 
-extern const KeywordEntry section_keywords[];
-extern const int section_keyword_count;
+inline constexpr KeywordEntry section_keywords[] = {
+    {"START", LINE_START_HEADER},
+    {"FORMAT", LINE_FORMAT_HEADER},
+    {"DEF", LINE_DEF_HEADER},
+    {"EQU", LINE_EQU_HEADER},
+};
 
 inline char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool texts_equal_from(const char* a, const char* b, bool fold);
@@ -19,8 +25,11 @@ inline bool texts_equal(const char* a, const char* b, bool fold) {
     return a[0] == '\0' || texts_equal_from(a + 1, b + 1, fold);
 }
 
-const KeywordEntry* find_keyword(const char* name, const KeywordEntry* table, int count, bool fold);
-const KeywordEntry* find_keyword_by_code(int code, const KeywordEntry* table, int count);
-int find_name_index(const char* name, const KeywordEntry* table, int count);
+// The first entry of the table that matches; tables that grow while the
+// description is read are passed as the part filled so far.
+const KeywordEntry* find_keyword(const char* name, std::span<const KeywordEntry> table, bool fold);
+const KeywordEntry* find_keyword_by_code(int code, std::span<const KeywordEntry> table);
+// The position of the first entry called exactly name, or -1.
+int find_name_index(const char* name, std::span<const KeywordEntry> table);
 
 }  // namespace dscc

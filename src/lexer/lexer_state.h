@@ -85,8 +85,6 @@ struct LexerState {
     int text_pool_next = 0;
     bool text_pool_rescued = false;  // overflowed at least once (42)
 
-    const char* last_item_name = "";
-
     InputSource input;
 };
 

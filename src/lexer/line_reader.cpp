@@ -117,6 +117,7 @@ void continue_on_next_line(Context& ctx) {
 namespace {
 
 // Reads a comment from just behind its "/*" up to and including its "*/".
+// comment := '/*' any-text '*/'
 void skip_comment_body(Context& ctx) {
     ctx.lex.opener_line = ctx.lex.line_number;
     for (;;) {
@@ -138,6 +139,7 @@ void skip_comment_body(Context& ctx) {
 // continues on the next line. A '/' that opens no comment is passed over
 // like a blank, unless it may be an operator. Written as one loop rather
 // than by recursion, so that long runs of comments cannot exhaust the stack.
+// blanks := ( blank | '/' | comment | '\' rest-of-line )*   (the '\' once continued)
 void skip_blanks_from(Context& ctx, bool continued, bool stop_at_slash = false) {
     for (;;) {
         char c = current_char(ctx);
@@ -177,6 +179,7 @@ void skip_blanks_to_operator(Context& ctx) {
     if (at_line_end(ctx)) report(ctx, msg::missing_continuation_backslash);
 }
 
+// blanks-across-lines := ( blanks ( line-end | '\' rest-of-line ) )* blanks
 void skip_blanks_across_lines(Context& ctx) {
     for (;;) {
         skip_blanks(ctx);
@@ -192,6 +195,7 @@ const char* read_header_name(Context& ctx) {
     return read_name(ctx, false);
 }
 
+// line := table-line | section-header | text | blanks line-end
 int next_line(Context& ctx) {
     for (;;) {
         skip_blanks(ctx);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "base/context.h"
 
@@ -17,11 +18,16 @@ int read_channel_list(Context& ctx, uint16_t* out, int max);
 int8_t read_delay(Context& ctx);
 int read_delay_list(Context& ctx, int8_t* out, int max);
 
-// Reads a word into last_item_name: its code in table (case folded), -2
-// for "none", -1 for a word found nowhere.
-int read_list_item(Context& ctx, const KeywordEntry* table, int count);
+// A word of a list, as written (a scratch name: the next name read takes
+// its place), and its code: the code of its entry in the table (case
+// folded), -2 for "none", -1 for a word found nowhere.
+struct ListItem {
+    int code;
+    const char* word;
+};
+ListItem read_list_item(Context& ctx, std::span<const KeywordEntry> table);
 // '{' keywords '}': the count of codes stored, 0 for a list of only "none",
 // -1 when "none" was mixed with other items.
-int read_identifier_list(Context& ctx, int16_t* out, int max, const KeywordEntry* table, int count);
+int read_identifier_list(Context& ctx, int16_t* out, int max, std::span<const KeywordEntry> table);
 
 }  // namespace dscc

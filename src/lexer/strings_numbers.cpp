@@ -9,10 +9,6 @@
 
 namespace dscc {
 
-const KeywordEntry none_keyword[] = {
-    {"none", 1},
-};
-const int none_keyword_count = 1;
 
 namespace {
 
@@ -57,6 +53,7 @@ private:
 
 }  // namespace
 
+// string := '"' ( character | '\' character | '\' line-end )* '"'
 const char* read_string(Context& ctx, int min_len, int max_len, const char* charset) {
     LexerState& lex = ctx.lex;
     if (!expect_char(ctx, '"')) {
@@ -131,6 +128,7 @@ char* copy_trimmed(char* dst, const char* src, int n) {
     return dst;
 }
 
+// unsigned := digit+
 uint32_t read_unsigned(Context& ctx) {
     char c = current_char(ctx);
     if (c == '-' || c == '+') {
@@ -179,6 +177,7 @@ int32_t signed_value(Context& ctx, uint32_t u, bool negative) {
 }
 
 // An optional '-' and then an optional '+'; true when the '-' was there.
+// sign := [ '-' ] [ '+' ]
 bool read_sign(Context& ctx) {
     bool negative = false;
     if (current_char(ctx) == '-') {
@@ -191,11 +190,14 @@ bool read_sign(Context& ctx) {
 
 }  // namespace
 
+// signed := sign unsigned
 int32_t read_signed(Context& ctx) {
     bool negative = read_sign(ctx);
     return signed_value(ctx, read_unsigned(ctx), negative);
 }
 
+// number    := "'" char-code "'" | sign ( '0' radix-letter radix-digits | unsigned )
+// char-code := character | '\' character
 int32_t read_number(Context& ctx) {
     LexerState& lex = ctx.lex;
     if (current_char(ctx) == '\'') {
@@ -279,6 +281,7 @@ int digit_value(Context& ctx, char ch, int radix) {
     }
 }
 
+// radix-digits := ( letter | digit )*   (each a digit of the radix)
 uint32_t read_radix_digits(Context& ctx, int radix) {
     uint64_t value = 0;
     while (is_ascii_alnum(current_char(ctx))) {
@@ -299,6 +302,7 @@ uint32_t read_radix_digits(Context& ctx, int radix) {
     return static_cast<uint32_t>(value);
 }
 
+// int := signed   (behind blanks across lines)
 int16_t read_int(Context& ctx) {
     skip_blanks_across_lines(ctx);
     return static_cast<int16_t>(read_signed(ctx));

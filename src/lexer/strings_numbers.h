@@ -19,8 +19,7 @@ inline constexpr char TEXT_CHARSET[] =
     "*,;:#<>{}()[]+-=\t`'\"!?%$@&~^\\|";
 
 // The word "none" of identifier lists, code 1.
-extern const KeywordEntry none_keyword[];
-extern const int none_keyword_count;
+inline constexpr KeywordEntry none_keyword[] = {{"none", 1}};
 
 // Reads a quoted string into the pool and commits it; empty_text when the
 // opening quote is missing. max_len 0 means no maximum. Leaves the read

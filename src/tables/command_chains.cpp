@@ -33,6 +33,7 @@ bool is_name_char(char c) { return is_ascii_alnum(c) || c == '_'; }
 
 // The bracketed operand of GOTO, GOTOPART and W: the brackets must stand
 // right at the keyword and the operand.
+// goto-operand := '[' call-operand ']'
 void compile_goto_operand(Context& ctx) {
     if (current_char(ctx) == '[')
         step_over(ctx);
@@ -47,6 +48,7 @@ void compile_goto_operand(Context& ctx) {
 // The bracketed operand of an index-table or value-table call; blanks may
 // stand before the closing bracket, and a character in its place is left
 // for the chain. The errors name the kind of table that was called.
+// table-operand := '[' call-operand ']'
 void compile_table_operand(Context& ctx, const Message<>& missing_open, const Message<>& missing_close) {
     if (current_char(ctx) == '[')
         step_over(ctx);
@@ -62,6 +64,10 @@ void compile_table_operand(Context& ctx, const Message<>& missing_open, const Me
 
 }  // namespace
 
+// command-chain := command* '!'   (behind its opening '!')
+// command       := print-string | global-commands | 'W' goto-operand
+//                | index-table-name table-operand | value-table-name table-operand
+//                | lookup-table-name | command-keyword | ( 'GOTO' | 'GOTOPART' ) goto-operand
 void compile_command_chain(Context& ctx) {
     TableState& t = ctx.tables;
     int start = t.command_count;
@@ -97,8 +103,7 @@ void compile_command_chain(Context& ctx) {
         // A declared table comes first; command keywords are refused as
         // table names, so the sixteen keywords can be looked at before the
         // long list of tables without changing what a word means.
-        const KeywordEntry* command =
-            find_keyword(name, command_keywords, command_keyword_count, true);
+        const KeywordEntry* command = find_keyword(name, command_keywords, true);
         const KeywordEntry* table =
             command ? nullptr : find_table_name(ctx, name);
         if (table) {
@@ -211,6 +216,7 @@ int find_equal_chain(const Context& ctx, int start) {
     return 0;
 }
 
+// print-string := string
 void compile_print_string(Context& ctx) {
     LexerState& lex = ctx.lex;
     TableState& t = ctx.tables;
@@ -247,6 +253,8 @@ void compile_print_string(Context& ctx) {
     if (current_char(ctx) == '"') step_over(ctx);
 }
 
+// print-format := '%' '0'* [ width ] ( 'b' | 'c' | 'd' | 'o' | 'x' ) | '%%' | symbol-format
+// width        := nonzero-digit [ digit ]
 void check_print_formats(Context& ctx, char* text) {
     for (char* p = text; *p != '\0'; ++p) {
         if (*p != '%') continue;
@@ -279,6 +287,7 @@ void check_print_formats(Context& ctx, char* text) {
     }
 }
 
+// symbol-format := '%<' label-identifier '>' [ '.' digit [ digit ] ] 's'
 bool resolve_symbol_format(Context& ctx, char* position) {
     char* close = std::strchr(position + 1, '>');
     bool well_formed = false;
@@ -317,6 +326,7 @@ bool resolve_symbol_format(Context& ctx, char* position) {
     return true;
 }
 
+// global-commands := '{' operation ( ';' operation )* '}'
 void compile_global_commands(Context& ctx) {
     TableState& t = ctx.tables;
     int start = t.condition_bytes_used;
@@ -355,6 +365,7 @@ void compile_global_commands(Context& ctx) {
     add_command(ctx, static_cast<uint16_t>(slot));
 }
 
+// call-operand := local-variable | unsigned | define-name | variable-name
 void compile_call_operand(Context& ctx) {
     uint16_t type = OPERAND_CONSTANT;
     uint32_t value = 0;

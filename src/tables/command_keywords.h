@@ -2,14 +2,15 @@
 // reserved words of the table language.
 #pragma once
 
+#include <span>
+
 #include "lexer/lexer_state.h"
 
 namespace dscc {
 
-extern const KeywordEntry command_keywords[];
-extern const int command_keyword_count;
-
-extern const KeywordEntry tell_keywords[];
-extern const int tell_keyword_count;
+// Views of tables kept in the .cpp, where the codes of the table language
+// are at hand.
+extern const std::span<const KeywordEntry> command_keywords;
+extern const std::span<const KeywordEntry> tell_keywords;
 
 }  // namespace dscc

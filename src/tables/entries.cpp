@@ -75,6 +75,7 @@ struct Source {
 
 // An operand read by read_operation_operand as a source; false for a name
 // that is no variable, TELL or TELLPART.
+// source := local-variable | define-name | variable-name | 'TELL' | 'TELLPART'
 bool resolve_source(Context& ctx, Source& source) {
     OperationOperand operand = read_operation_operand(ctx);
     switch (operand.kind) {
@@ -92,7 +93,7 @@ bool resolve_source(Context& ctx, Source& source) {
         source.code = static_cast<uint8_t>(variable->code);
         return true;
     }
-    if (const KeywordEntry* tell = find_keyword(operand.name, tell_keywords, tell_keyword_count, true)) {
+    if (const KeywordEntry* tell = find_keyword(operand.name, tell_keywords, true)) {
         source.code = static_cast<uint8_t>(tell->code);
         return true;
     }
@@ -100,6 +101,7 @@ bool resolve_source(Context& ctx, Source& source) {
 }
 
 // The operator written behind the source, or 0 after syntax error 28.
+// operator := '+' | '-' | '*' | '/' | '%' | '&' | '|' | '<<' | '>>'
 int read_operator(Context& ctx) {
     char c = current_char(ctx);
     int op = 0;
@@ -145,6 +147,7 @@ void count_lookup_entry(Context& ctx) {
         t.lookup_entry_count += 1;
 }
 
+// local-variable := '$' unsigned
 uint32_t read_local_number(Context& ctx) {
     step_over(ctx);
     uint32_t n = read_unsigned(ctx);
@@ -155,6 +158,7 @@ uint32_t read_local_number(Context& ctx) {
     return n;
 }
 
+// operation-operand := local-variable | name
 OperationOperand read_operation_operand(Context& ctx) {
     OperationOperand result;
     if (current_char(ctx) == '$') {
@@ -172,6 +176,9 @@ OperationOperand read_operation_operand(Context& ctx) {
     return result;
 }
 
+// operation := [ destination '=' ( number | source [ operator second-operand ] ) ]
+// destination := local-variable | variable-name
+// second-operand := "'" character "'" | number | source
 void compile_operation(Context& ctx) {
     char c = current_char(ctx);
     if (c == ';' || c == '}') return;

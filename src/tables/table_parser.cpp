@@ -108,6 +108,7 @@ LineCode next_table_line(Context& ctx) {
     return line;
 }
 
+// table-body := table-line*
 LineCode compile_table_body(Context& ctx, int16_t table_code) {
     TableState& t = ctx.tables;
     t.current_table_code = table_code;
@@ -136,6 +137,8 @@ LineCode compile_table_body(Context& ctx, int16_t table_code) {
     }
 }
 
+// table-line := ( '(' condition-group )* [ '!' command-chain ]
+// (a line of groups only waits for the chain of a following line)
 void compile_table_line(Context& ctx, bool named) {
     TableState& t = ctx.tables;
     t.group_local_count = 0;
@@ -175,6 +178,9 @@ void compile_table_line(Context& ctx, bool named) {
     }
 }
 
+// condition-group := condition ( ',' condition )* ')'   (behind its '(')
+// condition       := clock-sequence | label-condition
+//                  | ( 'TELL' | 'TELLPART' | variable-name ) relational-condition
 void compile_condition_group(Context& ctx, bool named) {
     TableState& t = ctx.tables;
     const int start = t.condition_bytes_used;
@@ -213,7 +219,7 @@ void compile_condition_group(Context& ctx, bool named) {
             compile_label_condition(ctx, label);
         } else if (named) {
             skip_blanks_continued(ctx, false);
-            const KeywordEntry* tell = find_keyword(name, tell_keywords, tell_keyword_count, true);
+            const KeywordEntry* tell = find_keyword(name, tell_keywords, true);
             const GlobalVariable* variable = tell ? nullptr : find_global_variable(ctx, name);
             if (!tell && !variable) {
                 report(ctx, msg::undefined_condition_operand);
@@ -249,6 +255,7 @@ void compile_condition_group(Context& ctx, bool named) {
     if (current_local_expression(ctx) != 0) add_local_word(ctx, 0);
 }
 
+// label-condition := label ( relational-condition | ( '=' | '==' ) ( bit-pattern | relational-operand ) )
 void compile_label_condition(Context& ctx, int label) {
     skip_blanks_continued(ctx, true);
     if (current_char(ctx) != '=') {

@@ -30,8 +30,8 @@ struct Equ : LexerTest {
         return parse_equ_section(ctx()).code;
     }
     int code_of(const char* name) {
-        const KeywordEntry* e =
-            find_keyword(name, ctx().decl.table_names, ctx().decl.table_name_count, false);
+        const DeclarationState& decl = ctx().decl;
+        const KeywordEntry* e = find_keyword(name, std::span(decl.table_names, decl.table_name_count), false);
         return e ? e->code : -1;
     }
     // Runs the parser where the run may end; returns the exit code or -1.

@@ -31,8 +31,8 @@ const std::string textmate_grammar = source_dir + "/editors/textmate/dsc.tmLangu
 // table is local to the FORMAT parser.
 std::vector<std::string> compiler_keywords() {
     std::vector<std::string> words;
-    for (int i = 0; i < section_keyword_count; ++i) words.push_back(section_keywords[i].name);
-    for (int i = 0; i < command_keyword_count; ++i) words.push_back(command_keywords[i].name);
+    for (const KeywordEntry& keyword : section_keywords) words.push_back(keyword.name);
+    for (const KeywordEntry& keyword : command_keywords) words.push_back(keyword.name);
     for (const char* word : {"TAB", "HEAD", "PODS", "CLOCK", "LABEL", "CLOCKSEQ", "LOGO", "BLOCKSIZE", "SYMBOLIC"})
         words.push_back(word);
     return words;

@@ -250,16 +250,22 @@ TEST_F(Reader, SkipAcrossLines) {
 
 TEST(Keywords, LookupsMatchInOrder) {
     const KeywordEntry table[] = {{"FORMAT", 4}, {"Dup", 1}, {"Dup", 2}};
-    EXPECT_EQ(find_keyword("format", table, 3, true), &table[0]);
-    EXPECT_EQ(find_keyword("Format", table, 3, true), &table[0]);
-    EXPECT_EQ(find_keyword("format", table, 3, false), nullptr);
-    EXPECT_EQ(find_keyword("Format", table, 3, false), nullptr);
-    EXPECT_EQ(find_keyword("FORMA", table, 3, true), nullptr);
-    EXPECT_EQ(find_keyword("Dup", table, 3, false)->code, 1);
-    EXPECT_EQ(find_keyword_by_code(2, table, 3), &table[2]);
-    EXPECT_EQ(find_keyword_by_code(9, table, 3), nullptr);
-    EXPECT_EQ(find_name_index("Dup", table, 3), 1);
-    EXPECT_EQ(find_name_index("dup", table, 3), -1);
+    EXPECT_EQ(find_keyword("format", table, true), &table[0]);
+    EXPECT_EQ(find_keyword("Format", table, true), &table[0]);
+    EXPECT_EQ(find_keyword("format", table, false), nullptr);
+    EXPECT_EQ(find_keyword("Format", table, false), nullptr);
+    EXPECT_EQ(find_keyword("FORMA", table, true), nullptr);
+    EXPECT_EQ(find_keyword("Dup", table, false)->code, 1);
+    EXPECT_EQ(find_keyword_by_code(2, table), &table[2]);
+    EXPECT_EQ(find_keyword_by_code(9, table), nullptr);
+    EXPECT_EQ(find_name_index("Dup", table), 1);
+    EXPECT_EQ(find_name_index("dup", table), -1);
+    // A table that grows is looked up in the part filled so far.
+    const std::span<const KeywordEntry> filled(table, 1);
+    EXPECT_EQ(find_keyword("Dup", filled, false), nullptr);
+    EXPECT_EQ(find_keyword_by_code(1, filled), nullptr);
+    EXPECT_EQ(find_name_index("Dup", filled), -1);
+    EXPECT_EQ(find_name_index("FORMAT", filled), 0);
 }
 
 TEST_F(Reader, Identifiers) {

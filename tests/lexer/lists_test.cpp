@@ -102,7 +102,10 @@ TEST(ChannelAndDelay, SingleValues) {
 
 const KeywordEntry edges[] = {{"rising", 1}, {"falling", 2}, {"both", 3}, {"Rising", 9}};
 
-int read_edges(Context& ctx, int16_t* out, int max) { return read_identifier_list(ctx, out, max, edges, 3); }
+// The lists know the first three edges only.
+int read_edges(Context& ctx, int16_t* out, int max) {
+    return read_identifier_list(ctx, out, max, std::span(edges).first(3));
+}
 
 TEST(IdentifierList, Cases) {
     const std::string none_not_last = "'none' not last item in list: ";
@@ -137,7 +140,7 @@ TEST(IdentifierList, Cases) {
     for (const ListCase& c : cases) check_list<int16_t>(c, read_edges);
 }
 
-TEST(ListItem, CodeOfTheWordAndLastItemName) {
+TEST(ListItem, CodeAndWord) {
     struct Case {
         const char* input;
         int code;
@@ -153,8 +156,9 @@ TEST(ListItem, CodeOfTheWordAndLastItemName) {
     for (const Case& c : cases) {
         LexerBench bench;
         bench.load(c.input);
-        EXPECT_EQ(read_list_item(bench.ctx(), edges, 4), c.code) << c.input;
-        EXPECT_STREQ(bench.ctx().lex.last_item_name, c.name);
+        const ListItem item = read_list_item(bench.ctx(), edges);
+        EXPECT_EQ(item.code, c.code) << c.input;
+        EXPECT_STREQ(item.word, c.name);
         EXPECT_EQ(bench.rest(), c.rest);
         EXPECT_EQ(bench.reports(), "");
     }

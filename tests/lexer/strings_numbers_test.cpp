@@ -459,7 +459,7 @@ TEST(CopyTrimmed, InPlace) {
 }
 
 TEST(NoneKeyword, HoldsNone) {
-    ASSERT_EQ(none_keyword_count, 1);
+    ASSERT_EQ(std::size(none_keyword), 1u);
     EXPECT_STREQ(none_keyword[0].name, "none");
     EXPECT_EQ(none_keyword[0].code, 1);
 }
