@@ -7,7 +7,7 @@
 #include "lexer/strings_numbers.h"
 #include "lexer/text_index.h"
 #include "lexer/text_pool.h"
-#include "tables/command_keywords.h"
+#include "base/keyword_tables.h"
 
 namespace dscc {
 

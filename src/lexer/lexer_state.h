@@ -1,17 +1,14 @@
 // Plain data of the source reader: the current line, the read position,
-// the text pool and the keyword-table entry shape.
+// the text pool.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace dscc {
+#include "base/keyword_tables.h"
 
-struct KeywordEntry {
-    const char* name;
-    int16_t code;
-};
+namespace dscc {
 
 // What the line reader finds at the start of a line (LINE_EOF, LINE_TEXT,
 // LINE_TABLE_LINE, LINE_HEADER), and what a section header turns out to be

@@ -6,7 +6,7 @@
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
-#include "tables/command_keywords.h"
+#include "base/keyword_tables.h"
 #include "tables/current_entry.h"
 
 namespace dscc {

@@ -11,7 +11,7 @@
 #include "lexer/strings_numbers.h"
 #include "lexer/text_pool.h"
 #include "tables/command_chains.h"
-#include "tables/command_keywords.h"
+#include "base/keyword_tables.h"
 #include "tables/conditions.h"
 #include "tables/current_entry.h"
 #include "tables/entries.h"

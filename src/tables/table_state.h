@@ -44,8 +44,6 @@ constexpr int PRINT_STRING_SLOTS = 1023;    // slots 1..1022
 constexpr int GLOBAL_COMMAND_SLOTS = 1024;  // slots 1..1023
 
 // Operand codes of condition items.
-constexpr uint8_t TELL_CODE = 0xF9;
-constexpr uint8_t TELLPART_CODE = 0xFA;
 constexpr uint8_t LOCAL_VARIABLE_BASE = 0xE0;
 
 struct LookupEntry {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lexer/keywords.h"
-#include "tables/command_keywords.h"
+#include "base/keyword_tables.h"
 #include "test_support.h"
 
 using namespace dscc;

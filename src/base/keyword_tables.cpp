@@ -1,6 +1,4 @@
-#include "tables/command_keywords.h"
-
-#include "tables/table_state.h"
+#include "base/keyword_tables.h"
 
 namespace dscc {
 
