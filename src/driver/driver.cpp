@@ -1,11 +1,14 @@
 #include "driver/driver.h"
 
+#include <filesystem>
 #include <iterator>
 #include <memory>
+#include <system_error>
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "driver/command_line.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
 #include "output/output_file.h"
@@ -24,6 +27,7 @@ namespace dscc {
 namespace {
 
 const char version_line[] = "Software Version " DSCC_VERSION;
+const char name_and_version[] = "dscc " DSCC_VERSION "\n";
 
 const char* const title_lines[] = {
     "",
@@ -107,20 +111,40 @@ void read_sections(Context& ctx) {
     }
 }
 
-int compile(Context& ctx, const std::vector<std::string>& args, const Host& host) {
+void print_banner(Context& ctx) {
     print_banner_lines(ctx, title_lines, static_cast<int>(std::size(title_lines)), true);
     print_banner_lines(ctx, notice_lines, static_cast<int>(std::size(notice_lines)), false);
     ctx.sink->text("\n");
     ctx.sink->flush();
+}
 
-    std::string program_path = args.empty() ? std::string() : args[0];
-    if (args.size() != 2) {
-        ctx.sink->error_text("Usage: " + program_path + " <description file>\n");
+// fopen opens a directory too, and its reads then fail as if the file were
+// empty; a directory is a description file that cannot be read. The check is
+// on the name the .dsc rule made, the file that would be opened.
+bool open_description(Context& ctx, const std::string& name) {
+    std::error_code ec;
+    return !std::filesystem::is_directory(name, ec) && open_input(ctx, name);
+}
+
+int compile(Context& ctx, const std::vector<std::string>& args, const Host& host) {
+    const CommandLine command = parse_command_line(args);
+    if (command.help) {
+        ctx.sink->text(help_text(command.program_path));
+        return 0;
+    }
+    if (command.version) {
+        ctx.sink->text(name_and_version);
+        return 0;
+    }
+    if (!command.quiet) print_banner(ctx);
+    if (!command.well_formed) {
+        ctx.sink->error_text(usage_line(command.program_path));
         return 1;
     }
-    ctx.driver.input_name = derive_input_name(args[1]);
-    ctx.driver.output_name = derive_output_name(ctx.driver.input_name);
-    if (!open_input(ctx, ctx.driver.input_name)) {
+    const std::string& program_path = command.program_path;
+    ctx.driver.input_name = derive_input_name(command.description);
+    ctx.driver.output_name = command.output_path ? *command.output_path : derive_output_name(ctx.driver.input_name);
+    if (!open_description(ctx, ctx.driver.input_name)) {
         report(ctx, msg::cannot_find_input_file, ctx.driver.input_name.c_str());
         return 1;
     }

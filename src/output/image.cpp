@@ -27,7 +27,7 @@ void write_header_settings(Context& ctx) {
 
 }  // namespace
 
-void write_image(Context& ctx) {
+int write_image(Context& ctx) {
     OutputState& out = ctx.output;
     const TableState& t = ctx.tables;
 
@@ -94,10 +94,7 @@ void write_image(Context& ctx) {
     // The largest accepted image is one byte more than the table space.
     int32_t percent = static_cast<int32_t>(size - TABLE_SPACE_START) * 100 /
                       static_cast<int32_t>(TABLE_SPACE - TABLE_SPACE_START);
-    if (size - 1 <= TABLE_SPACE)
-        ctx.sink->text("Used " + std::to_string(percent) + "% of maximum table space.\n");
-    else
-        report(ctx, msg::resulting_table_too_large, static_cast<long>(percent));
+    if (size - 1 > TABLE_SPACE) report(ctx, msg::resulting_table_too_large, static_cast<long>(percent));
 
     put_word(ctx, out.lookup_directory_offset);
     put_word(ctx, out.index_directory_offset);
@@ -108,6 +105,7 @@ void write_image(Context& ctx) {
     put_word(ctx, out.clock_sequences_offset);
     put_word(ctx, 0);
     put_word(ctx, out.command_chains_offset);
+    return percent;
 }
 
 }  // namespace dscc

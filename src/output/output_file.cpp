@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "base/diagnostics.h"
 #include "output/image.h"
@@ -26,12 +28,17 @@ bool read_whole_file(std::FILE* file, std::string& data) {
 }
 
 // Ends the run after a failure: the partly written file is not left behind.
+// Only a file or a link is removed: -o may name a device such as /dev/null,
+// which must survive a failed run.
 [[noreturn]] void discard_output(Context& ctx) {
     if (ctx.output.output_file) {
         std::fclose(ctx.output.output_file);
         ctx.output.output_file = nullptr;
     }
-    std::remove(ctx.driver.output_name.c_str());
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::symlink_status(ctx.driver.output_name, ec);
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+        std::remove(ctx.driver.output_name.c_str());
     end_run(1);
 }
 
@@ -139,7 +146,7 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
 
 void write_disassembler_file(Context& ctx, const std::string& program_path) {
     OutputState& out = ctx.output;
-    write_image(ctx);
+    int percent = write_image(ctx);
     // Nothing of a failed image reaches the disk.
     if (ctx.diag.error_count != 0) discard_output(ctx);
 
@@ -153,8 +160,8 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
         }
     }
 
-    // A full disk shows only here: the image is reported written only once
-    // every byte has reached the file.
+    // A full disk may show only here: the table space is reported only once
+    // every byte has reached the file, so a failed run prints only its failure.
     bool failed = std::fflush(out.output_file) != 0 || std::ferror(out.output_file);
     failed = std::fclose(out.output_file) != 0 || failed;
     out.output_file = nullptr;
@@ -162,6 +169,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
         report(ctx, msg::cannot_write_output_file, ctx.driver.output_name.c_str());
         discard_output(ctx);
     }
+    ctx.sink->text("Used " + std::to_string(percent) + "% of maximum table space.\n");
 }
 
 }  // namespace dscc

@@ -20,7 +20,8 @@ constexpr int MAX_LOGO_LENGTH = 37;
 // created (3) or a template without its markers (274) ends the run.
 void open_disassembler_file(Context& ctx, const std::vector<std::string>& places);
 // Writes the image into the copy and the copy to the output file, which is
-// deleted again when the image failed or the file could not be written.
+// deleted again when the image failed or the file could not be written; the
+// table-space line is printed once the file is closed.
 void write_disassembler_file(Context& ctx, const std::string& program_path);
 
 // The directory part of the program path (up to and including its last

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -87,9 +89,15 @@ TEST(Logo, RunWithoutEndStopsAtTheEndOfTheFile) {
 // program path that points there.
 struct Output : ::testing::Test {
     TempDir dir;
-    RunResult run(const std::string& description = minimal_description) {
+    RunResult run(const std::string& description = minimal_description) { return run_with({}, description); }
+    // A run with options before the description file.
+    RunResult run_with(const std::vector<std::string>& options,
+                       const std::string& description = minimal_description) {
         write_file(dir.file("prog.dsc"), description);
-        return run_in_process(dir.path(), {dir.file("dscc"), "prog.dsc"});
+        std::vector<std::string> args = {dir.file("dscc")};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("prog.dsc");
+        return run_in_process(dir.path(), args);
     }
     void put_template(const std::string& content, const char* name = "template.nop") {
         write_file(dir.file(name), content);
@@ -194,17 +202,53 @@ TEST_F(Output, OutputThatCannotBeCreated) {
 TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
     // The file is written in blocks; the first block that does not reach the
-    // disk ends the run, with a small template or a large one.
-    for (const std::string& extra : {std::string(), std::string(20000, 'x')}) {
-        put_template(read_file(binary_dir + "/template.nop") + extra);
-        std::filesystem::create_symlink("/dev/full", dir.file("prog.dis"));
-        RunResult r = run();
-        EXPECT_EQ(r.code, 1);
-        EXPECT_NE(r.out.find(dir.file("dscc") + ": no space on device for output file: prog.dis\n"),
-                  std::string::npos)
-            << r.out;
-        EXPECT_FALSE(std::filesystem::is_symlink(dir.file("prog.dis")));
+    // disk ends the run, with a small template or a large one. Nothing but
+    // the failure follows the closing line: the table space is reported only
+    // for a file that was written.
+    std::filesystem::create_directory(dir.file("out"));
+    struct Case {
+        std::vector<std::string> options;
+        std::string output;
+    } cases[] = {{{}, "prog.dis"}, {{"-o", "out/cpu.dis"}, "out/cpu.dis"}};
+    for (const Case& c : cases) {
+        for (const std::string& extra : {std::string(), std::string(20000, 'x')}) {
+            put_template(read_file(binary_dir + "/template.nop") + extra);
+            std::filesystem::create_symlink("/dev/full", dir.file(c.output));
+            RunResult r = run_with(c.options);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(after_banner(r.out), "\nCreating disassembler file\n" + dir.file("dscc") +
+                                               ": no space on device for output file: " + c.output + "\n")
+                << r.out;
+            EXPECT_FALSE(std::filesystem::is_symlink(dir.file(c.output))) << c.output;
+        }
     }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A failed run deletes what it wrote, but -o can name something that is not
+// a file of its own; a FIFO stands in for a device such as /dev/null here.
+TEST_F(Output, FailedRunLeavesWhatIsNotAFileInPlace) {
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    // A reader that does not wait, so that opening the pipe for writing does not block.
+    int reader = open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    put_template(std::string("<%SID%>") + std::string(80, '\0'));
+    RunResult r = run_with({"-o", "pipe"});
+    close(reader);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("error 274: missing marker in template file: "), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+}
+
+// With -o the messages name the output file as it was given.
+TEST_F(Output, MessagesNameTheOutputFileAsGiven) {
+    put_template(read_file(binary_dir + "/template.nop"));
+    std::filesystem::create_directories(dir.file("out/cpu.dis"));
+    RunResult r = run_with({"-o", "./out//cpu.dis"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("prog.dsc(7): error 3: cannot create output file: ./out//cpu.dis\n"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("out/cpu.dis")));
 }
 
 TEST(GeneratedTemplates, EveryVariantHasBothMarkersAndTheRun) {
