@@ -40,19 +40,26 @@ class Decoder {
 public:
     explicit Decoder(const std::vector<uint8_t>& file) : file_(file) {}
 
-    Dump run() {
-        decode_file_fields();
-        decode_header();
-        decode_format_record();
-        decode_parts_block();
-        decode_symbol_tables();
-        decode_tab_positions();
-        decode_clock_sequences();
-        decode_start();
-        decode_lookup_tables();
-        decode_index_tables();
-        decode_value_table();
-        return std::move(d_);
+    Decoded run() {
+        Decoded result;
+        try {
+            decode_file_fields();
+            decode_header();
+            decode_format_record();
+            decode_parts_block();
+            decode_symbol_tables();
+            decode_tab_positions();
+            decode_clock_sequences();
+            decode_start();
+            decode_lookup_tables();
+            decode_index_tables();
+            decode_value_table();
+            d_.stopped_in = Section::COMPLETE;
+        } catch (const DumpError& e) {
+            result.error = e;
+        }
+        result.dump = std::move(d_);
+        return result;
     }
 
 private:
@@ -61,14 +68,12 @@ private:
     uint32_t size_ = 0;
     Dump d_;
 
-    std::string place(uint32_t at) const {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "image offset %s (file offset %zu)", hex4(at).c_str(), d_.file.image_start + at);
-        return buf;
-    }
+    // Every step names its section first: a fault leaves it as the one
+    // decoding stopped in.
+    void enter(Section s) { d_.stopped_in = s; }
 
     [[noreturn]] void fail(uint32_t at, const std::string& message) const {
-        throw DumpError(place(at) + ": " + message);
+        throw DumpError(place_text(d_, at) + ": " + message, at, d_.file.image_start + at);
     }
 
     void need(uint32_t at, uint32_t length, const char* what) const {
@@ -129,6 +134,7 @@ private:
     }
 
     void decode_file_fields() {
+        enter(Section::FILE);
         FileInfo& f = d_.file;
         f.file_size = file_.size();
         f.logo_marker = find_bytes(file_, LOGO_MARKER, 0);
@@ -138,15 +144,18 @@ private:
         f.logo_text_at = f.logo_base + 39;
         if (file_.size() < f.logo_text_at + LOGO_FIELD_SIZE)
             throw DumpError("truncated: the logo field at file offset " + std::to_string(f.logo_text_at) +
-                            " runs past the end of the file (" + std::to_string(file_.size()) + " bytes)");
+                                " runs past the end of the file (" + std::to_string(file_.size()) + " bytes)",
+                            std::nullopt, f.logo_text_at);
         f.flags[0] = file_[f.logo_base];
         f.flags[1] = file_[f.logo_base + 1];
         size_t end = f.logo_text_at;
         while (end < f.logo_text_at + LOGO_FIELD_SIZE && file_[end] != 0) ++end;
         if (end == f.logo_text_at + LOGO_FIELD_SIZE)
             throw DumpError("file offset " + std::to_string(f.logo_text_at) +
-                            ": the logo text has no ending zero byte within its field");
+                                ": the logo text has no ending zero byte within its field",
+                            std::nullopt, f.logo_text_at);
         f.logo_text.assign(file_.begin() + static_cast<long>(f.logo_text_at), file_.begin() + static_cast<long>(end));
+        f.logo_read = true;
 
         // The compiler found the image marker in the template, before the
         // logo was patched in; a logo text that spells the marker is skipped.
@@ -158,17 +167,20 @@ private:
         f.image_marker = at;
         f.image_start = at + 10;
         if (file_.size() < f.image_start + 2)
-            throw DumpError("truncated: the image at file offset " + std::to_string(f.image_start) +
-                            " lacks its size word");
+            throw DumpError(
+                "truncated: the image at file offset " + std::to_string(f.image_start) + " lacks its size word",
+                std::nullopt, f.image_start);
         uint32_t size = (static_cast<uint32_t>(file_[f.image_start]) << 8 | file_[f.image_start + 1]) + 1u;
         if (size < TABLE_SPACE_START)
-            throw DumpError("image offset 0x0000 (file offset " + std::to_string(f.image_start) + "): image size " +
-                            std::to_string(size) + " is smaller than its header and format record (" +
-                            std::to_string(TABLE_SPACE_START) + " bytes)");
+            throw DumpError(place_text(d_, 0) + ": image size " + std::to_string(size) +
+                                " is smaller than its header and format record (" + std::to_string(TABLE_SPACE_START) +
+                                " bytes)",
+                            0, f.image_start);
         if (file_.size() - f.image_start < size)
             throw DumpError("truncated: the image at file offset " + std::to_string(f.image_start) + " holds " +
-                            std::to_string(size) + " bytes, but the file ends " +
-                            std::to_string(file_.size() - f.image_start) + " bytes into it");
+                                std::to_string(size) + " bytes, but the file ends " +
+                                std::to_string(file_.size() - f.image_start) + " bytes into it",
+                            std::nullopt, f.image_start);
         f.trailing_bytes = file_.size() - f.image_start - size;
         image_ = file_.data() + f.image_start;
         size_ = size;
@@ -179,6 +191,7 @@ private:
     }
 
     void decode_header() {
+        enter(Section::HEADER);
         Header& h = d_.header;
         const char* what = "header";
         h.size_minus_1 = u16(0, what);
@@ -212,6 +225,7 @@ private:
     }
 
     void decode_format_record() {
+        enter(Section::SETTINGS);
         Settings& s = d_.settings;
         const char* what = "format record";
         s.fixed_108 = u8(108, what);
@@ -226,6 +240,7 @@ private:
         check_count(112, s.qualifier_count, MAX_QUALIFIERS, "qualifier");
         check_count(115, s.label_count, MAX_LABELS, "label");
 
+        enter(Section::THRESHOLDS);
         for (uint32_t i = 0; i < s.threshold_count; ++i) {
             Threshold t;
             t.offset = 116 + 4 * i;
@@ -233,6 +248,7 @@ private:
             t.level = static_cast<int16_t>(u16(t.offset + 2, what));
             d_.thresholds.push_back(t);
         }
+        enter(Section::CLOCKS);
         for (uint32_t i = 0; i < s.clock_count; ++i) {
             Clock c;
             c.offset = 164 + 28 * i;
@@ -251,6 +267,7 @@ private:
             c.merge_clock = u16(c.offset + 26, what);
             d_.clocks.push_back(c);
         }
+        enter(Section::QUALIFIERS);
         for (uint32_t i = 0; i < s.qualifier_count; ++i) {
             Qualifier q;
             q.offset = 276 + 388 * i;
@@ -271,6 +288,7 @@ private:
             }
             d_.qualifiers.push_back(q);
         }
+        enter(Section::LABELS);
         for (uint32_t i = 0; i < s.label_count; ++i) {
             Label l;
             l.offset = 1828 + 116 * i;
@@ -295,6 +313,7 @@ private:
     }
 
     void decode_parts_block() {
+        enter(Section::PARTS);
         PartsBlock& p = d_.parts;
         const char* what = "parts block";
         p.offset = ref(98, d_.header.parts_block, what);
@@ -308,6 +327,7 @@ private:
     }
 
     void decode_symbol_tables() {
+        enter(Section::SYMBOLS);
         uint16_t directory = ref(d_.parts.offset + 4, d_.parts.label_directory, "label directory");
         need(directory, 8 * MAX_LABELS, "label directory");
         for (uint32_t slot = 0; slot < d_.settings.label_count; ++slot) {
@@ -317,6 +337,8 @@ private:
             t.offset = long_ref(t.directory_entry, "symbol table");
             t.radix = u8(t.directory_entry + 4, "label directory");
             t.view_size = u16(t.directory_entry + 6, "label directory");
+            d_.symbol_tables.push_back(t);
+            std::vector<Symbol>& symbols = d_.symbol_tables.back().symbols;
             for (uint32_t at = t.offset;; at += 22) {
                 need(at, 22, "symbol record");
                 if (u32(at + 18, "symbol record") == 0) break;  // the all-zero end record
@@ -329,13 +351,13 @@ private:
                 s.has_second = u8(at + 16, "symbol record");
                 s.name_offset = long_ref(at + 18, "symbol name");
                 s.name = text_at(s.name_offset, "symbol name");
-                t.symbols.push_back(s);
+                symbols.push_back(s);
             }
-            d_.symbol_tables.push_back(t);
         }
     }
 
     void decode_tab_positions() {
+        enter(Section::TABS);
         TabPositions& t = d_.tabs;
         t.offset = ref(100, d_.header.tab_positions, "tab positions");
         std::string positions = text_at(t.offset, "tab position list");
@@ -343,6 +365,7 @@ private:
     }
 
     void decode_clock_sequences() {
+        enter(Section::CLOCK_SEQUENCES);
         uint16_t start = ref(14, d_.header.clock_sequences, "clock sequences");
         for (uint32_t at = start;; at += 12) {
             if (at + 12 > size_) fail(start, "clock sequence list has no end record before the image ends");
@@ -356,6 +379,7 @@ private:
     }
 
     void decode_start() {
+        enter(Section::START);
         StartLine& s = d_.start;
         s.chain = decode_chain(18, d_.header.command_chains);
         s.has_group = d_.header.start_block[0] != 0x00FF;
@@ -363,32 +387,46 @@ private:
     }
 
     void decode_lookup_tables() {
-        uint16_t directory = ref(2, d_.header.lookup_directory, "lookup directory");
+        enter(Section::LOOKUP_TABLES);
+        decode_directory(ref(2, d_.header.lookup_directory, "lookup directory"), true, d_.lookup_tables);
+    }
+
+    // The tables of a directory up to its ending 0xFFFF word, whose offset
+    // is returned. Each table is added before its lines are read, so that a
+    // fault leaves the lines read before it.
+    uint32_t decode_directory(uint32_t directory, bool lookup, std::vector<Table>& tables) {
+        const std::string kind = lookup ? "lookup" : "index";
+        const std::string name = kind + " directory";
         for (uint32_t at = directory;; at += 2) {
-            if (at + 2 > size_) fail(directory, "lookup directory has no ending 0xFFFF word before the image ends");
-            uint16_t body = u16(at, "lookup directory");
-            if (body == 0xFFFF) break;
-            Table t;
+            if (at + 2 > size_)
+                fail(directory, name + (lookup ? " has no ending 0xFFFF word" : " has no ending 0xFFFF words") +
+                                    " before the image ends");
+            uint16_t body = u16(at, name.c_str());
+            if (body == 0xFFFF) return at;
+            uint16_t checked = body == 0 ? 0 : ref(at, body, (kind + " table body").c_str());
+            Table& t = tables.emplace_back();
             t.number = static_cast<int>((at - directory) / 2);
             t.directory_entry = at;
-            if (body != 0) {
-                t.body = ref(at, body, "lookup table body");
-                t.lines = decode_lines(t.body, true, "lookup table line");
-            }
-            d_.lookup_tables.push_back(std::move(t));
+            t.body = checked;
+            if (body != 0) decode_lines(t.body, lookup, (kind + " table line").c_str(), t.lines, t.unfinished_line);
         }
     }
 
     // Lines of two words, local expression and chain, ended by two zero
     // words; lookup lines have two more, relational condition and pattern.
-    std::vector<TableLine> decode_lines(uint32_t body, bool lookup, const char* what) {
-        std::vector<TableLine> lines;
+    // Each line is added once whole; `unfinished` names the line being read.
+    void decode_lines(uint32_t body, bool lookup, const char* what, std::vector<TableLine>& lines,
+                      uint32_t& unfinished) {
         for (uint32_t line = body;; line += lookup ? 8 : 4) {
+            unfinished = line;
             uint16_t local = u16(line, what);
             uint16_t chain = u16(line + 2, what);
             uint16_t relation = lookup ? u16(line + 4, what) : 0;
             uint16_t pattern = lookup ? u16(line + 6, what) : 0;
-            if ((local | chain | relation | pattern) == 0) break;
+            if ((local | chain | relation | pattern) == 0) {
+                unfinished = 0;
+                return;
+            }
             if (chain == 0) fail(line + 2, std::string(what) + " without a command chain");
             TableLine l;
             l.offset = line;
@@ -398,36 +436,23 @@ private:
             if (lookup) l.pattern = decode_pattern(line + 6, pattern);
             lines.push_back(std::move(l));
         }
-        return lines;
     }
 
     void decode_index_tables() {
+        enter(Section::INDEX_TABLES);
         if (d_.header.index_directory == 0) return;
-        uint16_t directory = ref(4, d_.header.index_directory, "index directory");
-        uint32_t at = directory;
-        for (;; at += 2) {
-            if (at + 2 > size_) fail(directory, "index directory has no ending 0xFFFF words before the image ends");
-            uint16_t body = u16(at, "index directory");
-            if (body == 0xFFFF) break;
-            Table t;
-            t.number = static_cast<int>((at - directory) / 2);
-            t.directory_entry = at;
-            if (body != 0) {
-                t.body = ref(at, body, "index table body");
-                t.lines = decode_lines(t.body, false, "index table line");
-            }
-            d_.index_tables.push_back(std::move(t));
-        }
+        uint32_t at = decode_directory(ref(4, d_.header.index_directory, "index directory"), false, d_.index_tables);
         if (u16(at + 2, "index directory") != 0xFFFF)
             fail(at + 2, "index directory does not end with two 0xFFFF words");
     }
 
     void decode_value_table() {
+        enter(Section::VALUE_TABLE);
         if (d_.header.value_table == 0) return;
-        ValueTable v;
-        v.offset = ref(6, d_.header.value_table, "value table");
-        v.lines = decode_lines(v.offset, false, "value table line");
-        d_.value_table = std::move(v);
+        uint16_t offset = ref(6, d_.header.value_table, "value table");
+        ValueTable& v = d_.value_table.emplace();
+        v.offset = offset;
+        decode_lines(v.offset, false, "value table line", v.lines, v.unfinished_line);
     }
 
     PatternCondition decode_pattern(uint32_t field, uint16_t offset) {
@@ -574,6 +599,12 @@ private:
 
 }  // namespace
 
-Dump decode_file(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
+Decoded decode_partial(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
+
+Dump decode_file(const std::vector<uint8_t>& file) {
+    Decoded decoded = decode_partial(file);
+    if (decoded.error) throw *decoded.error;
+    return std::move(decoded.dump);
+}
 
 }  // namespace disdump

@@ -28,10 +28,36 @@ constexpr uint32_t LOGO_FIELD_SIZE = 38;
 constexpr const char* IMAGE_MARKER = "%<CTID>%";
 constexpr const char* LOGO_MARKER = "<%SID%>";
 
-// A malformed file; the message names the offset where decoding stopped.
+// A malformed file; the message names the offset where decoding stopped,
+// which is also kept as a number when there is one.
 class DumpError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DumpError(const std::string& message, std::optional<uint32_t> image_offset = std::nullopt,
+                       std::optional<size_t> file_offset = std::nullopt)
+        : std::runtime_error(message), image_offset(image_offset), file_offset(file_offset) {}
+    std::optional<uint32_t> image_offset;
+    std::optional<size_t> file_offset;
+};
+
+// The sections in the order they are decoded; a Dump records the one
+// decoding stopped in, so that what came before it can still be shown.
+enum class Section {
+    FILE,
+    HEADER,
+    SETTINGS,
+    THRESHOLDS,
+    CLOCKS,
+    QUALIFIERS,
+    LABELS,
+    PARTS,
+    SYMBOLS,
+    TABS,
+    CLOCK_SEQUENCES,
+    START,
+    LOOKUP_TABLES,
+    INDEX_TABLES,
+    VALUE_TABLE,
+    COMPLETE
 };
 
 struct FileInfo {
@@ -41,6 +67,7 @@ struct FileInfo {
     uint8_t flags[2] = {};
     size_t logo_text_at = 0;  // logo base + 39
     std::string logo_text;
+    bool logo_read = false;     // marker, flags and logo text decoded
     size_t image_marker = 0;    // file offset of "%<CTID>%"
     size_t image_start = 0;     // marker + 10
     size_t trailing_bytes = 0;  // template bytes behind the image
@@ -246,14 +273,17 @@ struct Table {
     uint32_t directory_entry = 0;
     uint16_t body = 0;  // 0: declared but not defined
     std::vector<TableLine> lines;
+    uint32_t unfinished_line = 0;  // the line decoding stopped in, 0 when all were decoded
 };
 
 struct ValueTable {
     uint16_t offset = 0;
     std::vector<TableLine> lines;
+    uint32_t unfinished_line = 0;
 };
 
 struct Dump {
+    Section stopped_in = Section::COMPLETE;
     FileInfo file;
     uint32_t image_size = 0;
     bool fits = true;
@@ -274,7 +304,21 @@ struct Dump {
     std::optional<ValueTable> value_table;
 };
 
+// Whether decoding began a section (it may have stopped inside it), and
+// whether it got past it.
+inline bool reached(const Dump& d, Section s) { return s <= d.stopped_in; }
+inline bool finished(const Dump& d, Section s) { return s < d.stopped_in; }
+
+// What was decoded of a file, and the fault that ended decoding early.
+struct Decoded {
+    Dump dump;
+    std::optional<DumpError> error;
+};
+
 // Decodes a whole disassembler file; throws DumpError on malformed input.
 Dump decode_file(const std::vector<uint8_t>& file);
+// Decodes as far as the file allows: every section before a fault, and of
+// the section it lies in the records decoded before it.
+Decoded decode_partial(const std::vector<uint8_t>& file);
 
 }  // namespace disdump

@@ -256,6 +256,7 @@ json header_json(const Header& h) {
 }
 
 void format_json(const Dump& d, json& out) {
+    if (!reached(d, Section::SETTINGS)) return;
     const Settings& s = d.settings;
     out["settings"] = {{"fixed_108", s.fixed_108},
                        {"threshold_count", s.threshold_count},
@@ -265,11 +266,13 @@ void format_json(const Dump& d, json& out) {
                        {"qualifier_count", s.qualifier_count},
                        {"fixed_114", s.fixed_114},
                        {"label_count", s.label_count}};
+    if (!reached(d, Section::THRESHOLDS)) return;
     json thresholds = json::array();
     for (const Threshold& t : d.thresholds)
         thresholds.push_back(
             {{"offset", t.offset}, {"type", threshold_type_name(t.type)}, {"type_code", t.type}, {"level", t.level}});
     out["thresholds"] = thresholds;
+    if (!reached(d, Section::CLOCKS)) return;
 
     json clocks = json::array();
     for (const Clock& c : d.clocks) {
@@ -293,6 +296,7 @@ void format_json(const Dump& d, json& out) {
                           {"merge_clock", c.merge_clock == 0xFFFF ? json(nullptr) : clock_ref(d, c.merge_clock)}});
     }
     out["clocks"] = clocks;
+    if (!reached(d, Section::QUALIFIERS)) return;
 
     json qualifiers = json::array();
     for (const Qualifier& q : d.qualifiers) {
@@ -309,9 +313,11 @@ void format_json(const Dump& d, json& out) {
                               {"channels", channels}});
     }
     out["qualifiers"] = qualifiers;
+    if (!reached(d, Section::LABELS)) return;
 
     json labels = json::array();
     for (const Label& l : d.labels) {
+        std::optional<bool> parts_label = is_parts_label(d, l);
         json clocks_of = json::array();
         for (int code = 1; code <= 4; ++code)
             if (label_has_clock(l.flags, code)) clocks_of.push_back(clock_ref(d, code - 1));
@@ -333,30 +339,36 @@ void format_json(const Dump& d, json& out) {
                           {"reserved_113", l.reserved_113},
                           {"reserved_114", l.reserved_114},
                           {"marker", l.marker},
-                          {"parts_label", (l.marker & 1) != 0}});
+                          {"parts_label", parts_label ? json(*parts_label) : json(nullptr)}});
     }
     out["labels"] = labels;
 }
 
-}  // namespace
-
-nlohmann::ordered_json to_json(const Dump& d, const std::string& name) {
+// The members of the sections decoding reached, in image order: a list
+// with the records decoded before a fault, a fixed block only whole. A
+// section decoding did not get past leaves out every later one.
+void sections_json(const Dump& d, json& out) {
     const FileInfo& f = d.file;
-    json out;
-    out["file"] = {{"name", name},
-                   {"size", f.file_size},
-                   {"logo_marker", f.logo_marker},
-                   {"logo_base", f.logo_base},
-                   {"flags", f.flags},
-                   {"logo_text_offset", f.logo_text_at},
-                   {"logo_text", f.logo_text},
-                   {"image_marker", f.image_marker},
-                   {"image_start", f.image_start},
-                   {"image_size", d.image_size},
-                   {"trailing_bytes", f.trailing_bytes}};
+    out["file"] = {{"name", ""}, {"size", f.file_size}};
+    if (f.logo_read) {
+        out["file"]["logo_marker"] = f.logo_marker;
+        out["file"]["logo_base"] = f.logo_base;
+        out["file"]["flags"] = f.flags;
+        out["file"]["logo_text_offset"] = f.logo_text_at;
+        out["file"]["logo_text"] = f.logo_text;
+    }
+    if (!finished(d, Section::FILE)) return;
+    out["file"]["image_marker"] = f.image_marker;
+    out["file"]["image_start"] = f.image_start;
+    out["file"]["image_size"] = d.image_size;
+    out["file"]["trailing_bytes"] = f.trailing_bytes;
     out["table_space"] = {{"percent", d.table_space_percent}, {"fits", d.fits}};
+    if (!finished(d, Section::HEADER)) return;
     out["header"] = header_json(d.header);
     format_json(d, out);
+    // The symbol tables need the label directory of the parts block, which
+    // is decoded first and shown behind them.
+    if (!finished(d, Section::PARTS)) return;
 
     json tables = json::array();
     for (const SymbolTable& t : d.symbol_tables) {
@@ -381,6 +393,13 @@ nlohmann::ordered_json to_json(const Dump& d, const std::string& name) {
     out["symbol_tables"] = tables;
 
     const PartsBlock& p = d.parts;
+    // The raw bytes, then what they mean: with one part there is no parts
+    // label, whatever the label byte holds.
+    json label = nullptr;
+    if (has_parts(p) && p.parts_label != 0xFF) {
+        bool known = p.parts_label < d.labels.size();
+        label = {{"slot", p.parts_label}, {"name", known ? json(d.labels[p.parts_label].name) : json(nullptr)}};
+    }
     out["parts_block"] = {{"offset", p.offset},
                           {"part_count", p.part_count},
                           {"byte_order", p.byte_order},
@@ -388,7 +407,10 @@ nlohmann::ordered_json to_json(const Dump& d, const std::string& name) {
                           {"parts_label", p.parts_label == 0xFF ? json(nullptr) : json(p.parts_label)},
                           {"label_directory", p.label_directory},
                           {"symbolic_display", p.symbolic_display},
-                          {"reserved", p.reserved}};
+                          {"reserved", p.reserved},
+                          {"has_parts", has_parts(p)},
+                          {"label", label}};
+    if (!finished(d, Section::TABS)) return;
     out["tab_positions"] = {{"offset", d.tabs.offset}, {"positions", d.tabs.positions}};
 
     json sequences = json::array();
@@ -399,18 +421,78 @@ nlohmann::ordered_json to_json(const Dump& d, const std::string& name) {
             {{"offset", s.offset}, {"number", s.number}, {"clock_words", s.clocks}, {"clocks", clocks}});
     }
     out["clock_sequences"] = sequences;
-
+    if (!finished(d, Section::START)) return;
     out["start"] = {{"condition_group", d.start.has_group},
                     {"pattern", d.start.pattern ? pattern_json(d, *d.start.pattern) : json(nullptr)},
                     {"chain", chain_json(d, d.start.chain)}};
     out["lookup_tables"] = tables_json(d, d.lookup_tables);
+    if (!finished(d, Section::LOOKUP_TABLES)) return;
     out["index_tables"] = tables_json(d, d.index_tables);
-    out["value_table"] = d.value_table
-                             ? json{{"offset", d.value_table->offset}, {"lines", lines_json(d, d.value_table->lines)}}
-                             : json(nullptr);
+    if (!finished(d, Section::INDEX_TABLES)) return;
+    if (d.value_table)
+        out["value_table"] = {{"offset", d.value_table->offset}, {"lines", lines_json(d, d.value_table->lines)}};
+    else if (finished(d, Section::VALUE_TABLE))
+        out["value_table"] = nullptr;  // none, as against not reached
+}
+
+// The JSON member that holds each section.
+const char* section_member(Section s) {
+    switch (s) {
+        case Section::FILE: return "file";
+        case Section::HEADER: return "header";
+        case Section::SETTINGS: return "settings";
+        case Section::THRESHOLDS: return "thresholds";
+        case Section::CLOCKS: return "clocks";
+        case Section::QUALIFIERS: return "qualifiers";
+        case Section::LABELS: return "labels";
+        case Section::PARTS: return "parts_block";
+        case Section::SYMBOLS: return "symbol_tables";
+        case Section::TABS: return "tab_positions";
+        case Section::CLOCK_SEQUENCES: return "clock_sequences";
+        case Section::START: return "start";
+        case Section::LOOKUP_TABLES: return "lookup_tables";
+        case Section::INDEX_TABLES: return "index_tables";
+        case Section::VALUE_TABLE: return "value_table";
+        case Section::COMPLETE: break;
+    }
+    return nullptr;
+}
+
+// The file name comes from the command line, normally in UTF-8 already.
+json name_json(const std::string& name) { return valid_utf8(name) ? name : latin1_to_utf8(name); }
+
+}  // namespace
+
+nlohmann::ordered_json error_json(const Dump& d, const DumpError& e) {
+    const char* section = section_member(d.stopped_in);
+    return {{"message", e.what()},
+            {"section", section ? json(section) : json(nullptr)},
+            {"image_offset", e.image_offset ? json(*e.image_offset) : json(nullptr)},
+            {"file_offset", e.file_offset ? json(*e.file_offset) : json(nullptr)}};
+}
+
+nlohmann::ordered_json to_json(const Dump& d, const std::string& name) {
+    json out;
+    sections_json(d, out);
     latin1_texts(out);
-    // The file name comes from the command line, normally in UTF-8 already.
-    out["file"]["name"] = valid_utf8(name) ? name : latin1_to_utf8(name);
+    out["file"]["name"] = name_json(name);
+    return out;
+}
+
+nlohmann::ordered_json check_json(const Dump& d, const std::string& name, const std::vector<Finding>& findings,
+                                  const DumpError* error) {
+    json out = {{"file", {{"name", name_json(name)}}}};
+    if (error) {
+        out["error"] = error_json(d, *error);
+        return out;
+    }
+    json list = json::array();
+    for (const Finding& f : findings)
+        list.push_back({{"offset", f.offset},
+                        {"file_offset", d.file.image_start + f.offset},
+                        {"kind", finding_kind_name(f.kind)},
+                        {"text", f.text}});
+    out["findings"] = list;
     return out;
 }
 

@@ -59,6 +59,17 @@ std::string quoted(const std::string& text) {
     return s + "\"";
 }
 
+std::string count_text(size_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string place_text(const Dump& d, uint32_t offset) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "image offset %s (file offset %zu)", hex4(offset).c_str(),
+                  d.file.image_start + offset);
+    return buf;
+}
+
 std::string label_text(const Dump& d, int slot) {
     std::string s = "L" + std::to_string(slot);
     if (slot >= 0 && static_cast<size_t>(slot) < d.labels.size()) s += "(" + d.labels[slot].name + ")";
@@ -123,8 +134,13 @@ std::string operand_number_text(const Dump& d, uint8_t number) {
 int label_width(const Dump& d, int slot) {
     if (slot < 0 || static_cast<size_t>(slot) >= d.labels.size()) return 0;
     int width = static_cast<int>(d.labels[slot].channels.size());
-    if (d.parts.part_count > 1 && d.parts.parts_label == slot) width /= d.parts.part_count;
+    if (has_parts(d.parts) && d.parts.parts_label == slot) width /= d.parts.part_count;
     return width;
+}
+
+std::optional<bool> is_parts_label(const Dump& d, const Label& label) {
+    if (!finished(d, Section::PARTS)) return std::nullopt;
+    return (label.marker & 1) != 0 && has_parts(d.parts);
 }
 
 const char* threshold_type_name(uint16_t type) {

@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "disdump/dump.h"
 
 namespace disdump {
 
-std::string hex4(uint32_t offset);            // "0x1FCA"
-std::string number_text(int64_t value);       // 0..9 and negatives in decimal, others "0xC8"
-std::string quoted(const std::string& text);  // "..." with bytes outside blank..'~' as \xNN
+std::string hex4(uint32_t offset);                        // "0x1FCA"
+std::string number_text(int64_t value);                   // 0..9 and negatives in decimal, others "0xC8"
+std::string quoted(const std::string& text);              // "..." with bytes outside blank..'~' as \xNN
+std::string count_text(size_t count, const char* thing);  // "1 line", "2 lines"
+// "image offset 0x1AD6 (file offset 6992)", as errors and findings name a place.
+std::string place_text(const Dump& d, uint32_t offset);
 
 // Label slot, clock slot and clock sequence number texts.
 std::string label_text(const Dump& d, int slot);       // "L2(ADDR)"
@@ -38,6 +42,13 @@ std::string bit_pattern(uint32_t mask, uint32_t value, int width);
 
 // The width in bits of a label as patterns see it (0 when unknown).
 int label_width(const Dump& d, int slot);
+
+// Whether the image divides a sample into parts (a part count above 1);
+// with one part the parts label and parts channels mean nothing.
+inline bool has_parts(const PartsBlock& p) { return p.part_count > 1; }
+// Whether a label is the parts label in effect; unknown before the parts
+// block is decoded.
+std::optional<bool> is_parts_label(const Dump& d, const Label& label);
 
 // Word names.
 const char* threshold_type_name(uint16_t type);

@@ -41,18 +41,20 @@ class TextPrinter {
 public:
     TextPrinter(const Dump& d, std::ostream& out) : d_(d), out_(out) {}
 
+    // Sections are shown in image order as far as decoding reached: a list
+    // with the records decoded before a fault, a fixed block only whole.
     void print(const std::string& name) {
         file(name);
-        header();
+        if (finished(d_, Section::HEADER)) header();
         format_record();
-        symbols();
-        parts();
-        tabs();
-        clock_sequences();
-        start();
+        if (reached(d_, Section::SYMBOLS)) symbols();
+        if (finished(d_, Section::PARTS)) parts();
+        if (finished(d_, Section::TABS)) tabs();
+        if (reached(d_, Section::CLOCK_SEQUENCES)) clock_sequences();
+        if (finished(d_, Section::START)) start();
         for (const Table& t : d_.lookup_tables) table(t, "lookup table", "LT");
         for (const Table& t : d_.index_tables) table(t, "index table", "IT");
-        value_table();
+        if (finished(d_, Section::INDEX_TABLES)) value_table();
     }
 
 private:
@@ -68,13 +70,15 @@ private:
 
     void file(const std::string& name) {
         const FileInfo& f = d_.file;
-        out_ << "file " << name << ", " << f.file_size << " bytes\n";
+        out_ << "file " << name << ", " << count_text(f.file_size, "byte") << "\n";
+        if (!f.logo_read) return;
         out_ << "  logo marker \"" << LOGO_MARKER << "\" at file offset " << f.logo_marker << ", flags at file offset "
              << f.logo_base << ": " << int(f.flags[0]) << " " << int(f.flags[1]) << "\n";
         out_ << "  logo text at file offset " << f.logo_text_at << ": " << quoted(f.logo_text) << "\n";
+        if (!finished(d_, Section::FILE)) return;
         out_ << "  image marker \"" << IMAGE_MARKER << "\" at file offset " << f.image_marker
-             << ", image at file offset " << f.image_start << ": " << d_.image_size << " bytes";
-        if (f.trailing_bytes) out_ << ", followed by " << f.trailing_bytes << " template bytes";
+             << ", image at file offset " << f.image_start << ": " << count_text(d_.image_size, "byte");
+        if (f.trailing_bytes) out_ << ", followed by " << count_text(f.trailing_bytes, "template byte");
         out_ << "\n";
         out_ << "  table space: " << (d_.fits ? "used " : "too large, ") << d_.table_space_percent
              << "% of maximum table space\n";
@@ -111,6 +115,7 @@ private:
     }
 
     void format_record() {
+        if (!reached(d_, Section::SETTINGS)) return;
         const Settings& s = d_.settings;
         out_ << "\nsettings\n";
         row(108, "fixed byte", std::to_string(s.fixed_108));
@@ -123,6 +128,7 @@ private:
         row(114, "fixed byte", std::to_string(s.fixed_114));
         row(115, "label count", std::to_string(s.label_count));
 
+        if (!reached(d_, Section::THRESHOLDS)) return;
         out_ << "\nthresholds\n";
         for (size_t i = 0; i < d_.thresholds.size(); ++i) {
             const Threshold& t = d_.thresholds[i];
@@ -130,6 +136,7 @@ private:
                 std::string(threshold_type_name(t.type)) + ", " + level_text(t.level));
         }
 
+        if (!reached(d_, Section::CLOCKS)) return;
         out_ << "\nclocks\n";
         for (const Clock& c : d_.clocks) {
             std::vector<int> qualifiers;
@@ -142,28 +149,38 @@ private:
             more("flags " + flags_hex(c.flags, 2) + ": " + clock_flags_text(d_, c.flags));
         }
 
+        if (!reached(d_, Section::QUALIFIERS)) return;
         out_ << "\nqualifiers\n";
         for (const Qualifier& q : d_.qualifiers) {
             std::string flags = q.flags == 0 ? "empty" : (q.flags & 0x02) ? "required yes" : "required no";
             row(q.offset, "qualifier " + std::to_string(q.slot),
-                "flags " + flags_hex(q.flags, 2) + " (" + flags + "), " + std::to_string(q.channels.size()) +
-                    (q.channels.size() == 1 ? " channel" : " channels"));
+                "flags " + flags_hex(q.flags, 2) + " (" + flags + "), " + count_text(q.channels.size(), "channel"));
             for (const QualifierChannel& c : q.channels)
                 more("channel " + std::to_string(c.channel) + ", delay " + std::to_string(c.delay) + ", " +
                      level_name(c.level));
         }
 
+        if (!reached(d_, Section::LABELS)) return;
         out_ << "\nlabels\n";
         for (const Label& l : d_.labels) {
             std::vector<int> channels(l.channels.begin(), l.channels.end());
             std::vector<int> delays(l.delays.begin(), l.delays.end());
             row(l.offset, "label " + std::to_string(l.slot) + " " + quoted(l.name),
-                std::to_string(l.channels.size()) + " channels, print radix " + print_radix_name(l.print_radix) +
-                    ((l.marker & 1) ? ", parts label" : ""));
+                count_text(l.channels.size(), "channel") + ", print radix " + print_radix_name(l.print_radix) +
+                    marker_text(l));
             more("flags " + flags_hex(l.flags, 4) + ": " + label_flags_text(d_, l.flags));
             more("channels " + list_text(channels));
             more("delays " + list_text(delays));
         }
+    }
+
+    // Bit 0 of the marker names the parts label; with one part it is set
+    // all the same and means nothing.
+    std::string marker_text(const Label& l) const {
+        if ((l.marker & 1) == 0) return "";
+        std::optional<bool> parts_label = is_parts_label(d_, l);
+        if (!parts_label) return ", marker 1";
+        return *parts_label ? ", parts label" : ", marker 1 (unused with one part)";
     }
 
     void symbols() {
@@ -187,13 +204,17 @@ private:
     void parts() {
         const PartsBlock& p = d_.parts;
         out_ << "\nparts block\n";
-        row(p.offset, "parts", std::to_string(p.part_count));
+        const std::string unused = has_parts(p) ? "" : " (unused with one part)";
+        row(p.offset, "parts", std::to_string(p.part_count) + (has_parts(p) ? "" : " (no parts label)"));
         row(p.offset + 1u, "byte order",
             p.byte_order == 1   ? "1 (little-endian)"
             : p.byte_order == 0 ? "0 (big-endian)"
                                 : std::to_string(p.byte_order));
-        row(p.offset + 2u, "parts channels", std::to_string(p.parts_channels));
-        row(p.offset + 3u, "parts label", p.parts_label == 0xFF ? "none" : label_text(d_, p.parts_label));
+        row(p.offset + 2u, "parts channels", std::to_string(p.parts_channels) + unused);
+        row(p.offset + 3u, "parts label",
+            p.parts_label == 0xFF ? "none"
+            : has_parts(p)        ? label_text(d_, p.parts_label)
+                                  : std::to_string(p.parts_label) + unused);
         row(p.offset + 4u, "label directory", hex4(p.label_directory));
         row(p.offset + 6u, "symbolic display", std::to_string(p.symbolic_display));
         row(p.offset + 7u, "reserved", std::to_string(p.reserved));
@@ -250,12 +271,15 @@ private:
             return;
         }
         out_ << ", body at " << hex4(t.body) << ", ";
-        numbered_lines(t.lines);
+        numbered_lines(t.lines, t.unfinished_line);
     }
 
-    // "N line(s)", then each line with its parts.
-    void numbered_lines(const std::vector<TableLine>& lines) {
-        out_ << lines.size() << (lines.size() == 1 ? " line\n" : " lines\n");
+    // "N line(s)", or where decoding stopped, then each line with its parts.
+    void numbered_lines(const std::vector<TableLine>& lines, uint32_t unfinished) {
+        if (unfinished != 0)
+            out_ << "decoding stopped in line " << lines.size() + 1 << " at " << hex4(unfinished) << "\n";
+        else
+            out_ << count_text(lines.size(), "line") << "\n";
         for (size_t i = 0; i < lines.size(); ++i) {
             out_ << "  line " << i + 1 << " at " << hex4(lines[i].offset) << "\n";
             line_parts(lines[i]);
@@ -264,17 +288,22 @@ private:
 
     void value_table() {
         if (!d_.value_table) {
+            if (!finished(d_, Section::VALUE_TABLE)) return;
             out_ << "\nvalue table: none\n";
             return;
         }
         const ValueTable& v = *d_.value_table;
         out_ << "\nvalue table (VT) at " << hex4(v.offset) << ", ";
-        numbered_lines(v.lines);
+        numbered_lines(v.lines, v.unfinished_line);
     }
 };
 
 }  // namespace
 
 void print_text(const Dump& d, const std::string& name, std::ostream& out) { TextPrinter(d, out).print(name); }
+
+void print_findings(const Dump& d, const std::vector<Finding>& findings, std::ostream& out) {
+    for (const Finding& f : findings) out << place_text(d, f.offset) << ": " << f.text << "\n";
+}
 
 }  // namespace disdump

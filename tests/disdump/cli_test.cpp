@@ -1,4 +1,5 @@
-// disdump's command line: help, version, the JSON switch and wrong calls.
+// disdump's command line: help, version, the JSON and check switches and
+// wrong calls.
 #include "disdump_fixture.h"
 
 using namespace disdump_test;
@@ -6,7 +7,7 @@ using namespace test_support;
 
 namespace {
 
-const std::string usage = "Usage: disdump [--json] <disassembler file>\n";
+const std::string usage = "Usage: disdump [--json] [--check] <disassembler file>\n";
 
 struct CallCase {
     std::vector<std::string> args;
@@ -23,6 +24,12 @@ TEST(DisdumpCommandLine, OptionsAndWrongCalls) {
         {{"--version"}, 0, "disdump 2.0\n", ""},
         {{}, 1, "", "disdump: no disassembler file given\n" + usage},
         {{"--json"}, 1, "", "disdump: no disassembler file given\n" + usage},
+        {{"--check"}, 1, "", "disdump: no disassembler file given\n" + usage},
+        {{"--check", "a.dis", "b.dis"}, 1, "", "disdump: more than one file given\n" + usage},
+        {{"--check", "--json", "/nonexistent/x.dis"},
+         1,
+         "",
+         "disdump: /nonexistent/x.dis: cannot read file: No such file or directory\n"},
         {{"--bogus", "x.dis"}, 1, "", "disdump: unknown option: --bogus\n" + usage},
         {{"-j", "x.dis"}, 1, "", "disdump: unknown option: -j\n" + usage},
         {{"a.dis", "b.dis"}, 1, "", "disdump: more than one file given\n" + usage},
@@ -41,6 +48,7 @@ TEST(DisdumpCommandLine, OptionsAndWrongCalls) {
         }
         EXPECT_EQ(r.err, c.err);
     }
+    EXPECT_NE(run_cli({"--help"}).out.find("\n  --check    "), std::string::npos);
 }
 
 TEST(DisdumpCommandLine, JsonSwitchSelectsTheView) {

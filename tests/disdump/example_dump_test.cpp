@@ -50,6 +50,12 @@ TEST_F(ExampleDump, FormatAsDescribed) {
     EXPECT_EQ(j["settings"]["block_size"], 64);
     EXPECT_EQ(j["thresholds"].size(), 4u);
     EXPECT_EQ(j["parts_block"]["symbolic_display"], 1);
+    // No `parts`: one part, whatever label the compiler marked.
+    EXPECT_EQ(j["parts_block"]["part_count"], 1);
+    EXPECT_EQ(j["parts_block"]["has_parts"], false);
+    EXPECT_TRUE(j["parts_block"]["label"].is_null());
+    EXPECT_EQ(j["labels"][2]["marker"], 1);
+    EXPECT_EQ(j["labels"][2]["parts_label"], false);
     EXPECT_EQ(j["table_space"]["percent"], reported_percent(run->out));
 
     ASSERT_EQ(j["clocks"].size(), 2u);
@@ -132,6 +138,8 @@ TEST_F(ExampleDump, ReadableLines) {
     EXPECT_TRUE(has_line_like(text, "    0x", "  \"PAGE0\"             0x00.. (name at 0x1634)")) << text;
     EXPECT_TRUE(has_line_like(text, "  table space: used ", "% of maximum table space")) << text;
     EXPECT_TRUE(has_line_like(text, "value table (VT) at 0x", ", 8 lines")) << text;
+    EXPECT_TRUE(has_line_like(text, "  0x", "  parts               1 (no parts label)")) << text;
+    EXPECT_TRUE(has_line_like(text, "  0x", "  parts label         2 (unused with one part)")) << text;
 }
 
 TEST_F(ExampleDump, TheProgramPrintsTheSameAndFailsWithExitCode1) {
@@ -148,7 +156,7 @@ TEST_F(ExampleDump, TheProgramPrintsTheSameAndFailsWithExitCode1) {
     write_file(dir->file("bad.dis"), "plain text\n");
     RunResult bad = run_command(dir->path(), disdump + " bad.dis");
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.out, "file bad.dis, 11 bytes\n");  // all that was decoded
     EXPECT_EQ(bad.err, "disdump: bad.dis: not a disassembler file: no \"<%SID%>\" marker\n");
 }
 

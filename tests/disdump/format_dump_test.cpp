@@ -185,6 +185,8 @@ TEST_F(FormatDump, LabelsSymbolsAndPartsBlock) {
     EXPECT_EQ(p["parts_label"], 1);
     EXPECT_EQ(p["symbolic_display"], 0);
     EXPECT_EQ(p["label_directory"], t["directory_entry"]);
+    EXPECT_EQ(p["has_parts"], true);
+    EXPECT_EQ(p["label"], json({{"slot", 1}, {"name", "DATA"}}));
 }
 
 TEST_F(FormatDump, ClockSequencesNameTheirClocks) {
@@ -222,6 +224,94 @@ TEST_F(FormatDump, ReadableLines) {
     EXPECT_TRUE(has_line_like(text, "  0x", "  seq 2               {STB, CLK}  (0x0002 0x0001 0xFFFF 0xFFFF 0xFFFF)"))
         << text;
     EXPECT_TRUE(has_line_like(text, "  logo text at file offset ", ": \"%<CTID>% logo\"")) << text;
+    EXPECT_TRUE(has_line_like(text, "  0x", "  parts               2")) << text;
+    EXPECT_TRUE(has_line_like(text, "  0x", "  parts label         L1(DATA)")) << text;
+    EXPECT_TRUE(has_line_like(text, "  0x", "  label 1 \"DATA\"      12 channels, print radix symbolic, parts label"))
+        << text;
+}
+
+// Without `parts` (or with `parts = 1`) the compiler still fills the parts
+// block and marks a label, but with one part there is no parts label: the
+// raw bytes are kept and said to be unused.
+const char* const PARTS_DESCRIPTION = R"(%%FORMAT
+CLOCK: C1 = { name = "CLK", channel = 95, edge = rising }
+LABEL: DATA = { name = "DATA", channels = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}@ }
+LABEL: BIT = { name = "BIT", channels = {20} }
+LABEL: SPARE = { name = "SPARE", channels = {22, 21}, required = no }
+CLOCKSEQ: S1 = { C1 }
+%%START
+! NEXT !
+)";
+
+struct PartsCase {
+    const char* attributes;  // of DATA
+    int part_count, byte_order, channels_byte, label_byte;
+    json label;  // the parts label in effect
+    std::vector<std::string> line_ends;
+};
+
+TEST(PartsBlock, OnePartHasNoPartsLabel) {
+    const std::string one_part_bit =
+        "  label 1 \"BIT\"       1 channel, print radix hex, marker 1 (unused with one part)";
+    const PartsCase cases[] = {
+        {"",
+         1,
+         0,
+         32,
+         1,  // the last required label
+         nullptr,
+         {"  parts               1 (no parts label)", "  parts channels      32 (unused with one part)",
+          "  parts label         1 (unused with one part)", one_part_bit,
+          "  label 0 \"DATA\"      16 channels, print radix hex"}},
+        {", parts = 1",
+         1,
+         0,
+         32,
+         0,
+         nullptr,
+         {"  parts               1 (no parts label)", "  parts label         0 (unused with one part)",
+          "  label 0 \"DATA\"      16 channels, print radix hex, marker 1 (unused with one part)",
+          "  label 1 \"BIT\"       1 channel, print radix hex"}},
+        {", parts = 4",
+         4,
+         0,
+         16,
+         0,
+         {{"slot", 0}, {"name", "DATA"}},
+         {"  parts               4", "  parts channels      16", "  parts label         L0(DATA)",
+          "  label 0 \"DATA\"      16 channels, print radix hex, parts label",
+          "  label 1 \"BIT\"       1 channel, print radix hex"}},
+        {", parts = 2, type = little",
+         2,
+         1,
+         16,
+         0,
+         {{"slot", 0}, {"name", "DATA"}},
+         {"  parts               2", "  byte order          1 (little-endian)", "  parts label         L0(DATA)"}},
+    };
+    for (const PartsCase& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::string description = PARTS_DESCRIPTION;
+        description.replace(description.find('@'), 1, c.attributes);
+        Compiled compiled = compile_file(description);
+        ASSERT_EQ(compiled.run.code, 0) << compiled.run.out;
+        json j = as_json(compiled.file);
+        const json& p = j["parts_block"];
+        EXPECT_EQ(p["part_count"], c.part_count);
+        EXPECT_EQ(p["byte_order"], c.byte_order);
+        EXPECT_EQ(p["parts_channels"], c.channels_byte);
+        EXPECT_EQ(p["parts_label"], c.label_byte);
+        EXPECT_EQ(p["has_parts"], c.part_count > 1);
+        EXPECT_EQ(p["label"], c.label);
+        // The marker stays as stored; it names the parts label only with parts.
+        for (const json& l : j["labels"]) {
+            bool marked = l["slot"] == c.label_byte;
+            EXPECT_EQ(l["marker"], marked ? 1 : 0) << l["name"];
+            EXPECT_EQ(l["parts_label"], marked && c.part_count > 1) << l["name"];
+        }
+        std::string text = as_text(compiled.file);
+        for (const std::string& end : c.line_ends) EXPECT_TRUE(has_line_like(text, "  0x", end)) << end << "\n" << text;
+    }
 }
 
 }  // namespace
