@@ -1,11 +1,14 @@
 // libFuzzer target: the input bytes are a disassembler file, decoded and
-// printed both ways as disdump does. A malformed file must be refused with
-// DumpError; any other exception, a crash or a sanitizer report is a fault.
+// printed both ways as disdump does, up to its fault when it is malformed,
+// and checked when it is sound. A malformed file must be refused with
+// DumpError, by the whole decoder and the partial one alike; any other
+// exception, a crash or a sanitizer report is a fault.
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "disdump/check.h"
 #include "disdump/dump.h"
 #include "disdump/printers.h"
 
@@ -23,12 +26,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size);
     NullBuffer null_buffer;
     std::ostream out(&null_buffer);
+    // What a malformed file shows up to its fault, both ways, and the
+    // checks of a sound one: none may crash on any input.
+    disdump::Decoded r = disdump::decode_partial(file);
+    disdump::print_text(r.dump, "fuzz.dis", out);
+    nlohmann::ordered_json j = disdump::to_json(r.dump, "fuzz.dis");
+    if (r.error) {
+        j["error"] = disdump::error_json(r.dump, *r.error);
+    } else {
+        std::vector<disdump::Finding> findings = disdump::check_image(r.dump);
+        disdump::print_findings(r.dump, findings, out);
+        out << disdump::check_json(r.dump, "fuzz.dis", findings, nullptr).dump(2) << "\n";
+    }
+    out << j.dump(2) << "\n";
     try {
-        disdump::Dump d = disdump::decode_file(file);
-        disdump::print_text(d, "fuzz.dis", out);
-        out << disdump::to_json(d, "fuzz.dis").dump(2) << "\n";
+        disdump::decode_file(file);
     } catch (const disdump::DumpError&) {
         // Refused as malformed: what disdump reports with exit code 1.
+        if (!r.error) __builtin_trap();  // the two decoders must agree
+        return 0;
     }
+    if (r.error) __builtin_trap();
     return 0;
 }
