@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -360,6 +361,10 @@ const std::vector<LimitCase> limit_cases = {
     {"PrintStrings", print_strings, 1022, limit(33, "print strings", 1022), true, ""},
     {"GlobalCommandBlocks", global_command_blocks, 1023, limit(34, "global variable commands", 1023), false, ""},
 };
+
+// A case names itself in ctest's list and in a failure, not as a dump of
+// its bytes.
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name << " (at most " << c.max << ")"; }
 
 class Limit : public ::testing::TestWithParam<LimitCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +180,121 @@ TEST(EditorSupport, VimColoursASampleDescription) {
     EXPECT_EQ(got[2], "") << "Vim reported an error";
     for (size_t i = 0; i < probes.size(); ++i)
         EXPECT_EQ(got[3 + i], probes[i].group) << "line " << probes[i].line << ", column " << probes[i].column;
+}
+
+// A Vim string literal: single quotes, a quote inside doubled.
+std::string vim_string(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+
+// The lines a Vim script wrote to out.txt, after running Vim in dir with
+// the given start-up arguments and the compiler's build directory first in
+// PATH.
+std::vector<std::string> vim_output(const TempDir& dir, const std::string& arguments, const std::string& script) {
+    write_file(dir.file("probe.vim"), script + "call writefile(out, 'out.txt')\nqa!\n");
+    RunResult run = run_command(dir.path(), "PATH=" + shell_quote(binary_dir) + ":\"$PATH\" vim -es -N -i NONE " +
+                                                arguments + " -S probe.vim");
+    std::istringstream lines(read_file(dir.file("out.txt")));
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    if (got.empty()) ADD_FAILURE() << "Vim wrote nothing: " << run.out << run.err;
+    return got;
+}
+
+const std::string vim_setup =
+    "-u NONE -c " + shell_quote("set runtimepath^=" + vim_dir) + " -c 'filetype plugin on'";
+
+// :make on a file whose name Vim must quote for the shell fills the
+// quickfix list with the file's messages, as dscc prints them.
+TEST(EditorSupport, VimMakeListsTheMessagesOfAFileNamedWithBlanks) {
+    if (!vim_installed()) GTEST_SKIP() << "vim is not installed";
+    const std::string text = minimal_format + "%%START\n! NEXT ! junk\n! nosuch !\n";
+    for (const std::string name : {"my file.dsc", "it's here.dsc", "a #1 %x.dsc"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        // dscc's own report, in process, read as file(line): kind N: text.
+        RunResult compiled = compile_text(dir, text, name);
+        std::vector<std::string> expected;
+        const std::regex message(R"(^(.*)\((\d+)\): (e)rror (\d+): (.*)$|^(.*)\((\d+)\): (w)arning (\d+): (.*)$)");
+        std::istringstream lines(compiled.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_match(line, m, message)) continue;
+            int at = m[1].matched ? 1 : 6;
+            expected.push_back(m[at].str() + "|" + m[at + 1].str() + "|" + m[at + 2].str() + "|" + m[at + 3].str() +
+                               "|" + m[at + 4].str());
+        }
+        ASSERT_EQ(expected.size(), 3u) << compiled.out;
+
+        std::vector<std::string> got = vim_output(
+            dir, vim_setup + " -c " + shell_quote("execute 'edit' fnameescape(" + vim_string(name) + ")"),
+            "silent make\n"
+            "let out = map(getqflist(), {_, e -> join([bufname(e.bufnr), e.lnum, e.type, e.nr, e.text], '|')})\n");
+        EXPECT_EQ(got, expected);
+    }
+}
+
+// The README's vimrc lines, as written, give .dsc files their file type,
+// colours and compiler; the runtime path added after "filetype plugin on"
+// would give them none, which is why the README puts it first.
+TEST(EditorSupport, ReadmeVimrcLinesComeInTheOrderThatWorks) {
+    std::istringstream readme(read_file(source_dir + "/editors/README.md"));
+    std::vector<std::string> vimrc;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("    ", 0) != 0) {
+            if (!vimrc.empty()) break;
+            continue;
+        }
+        if (line.find("set runtimepath") != std::string::npos || !vimrc.empty()) vimrc.push_back(line.substr(4));
+    }
+    ASSERT_EQ(vimrc.size(), 3u) << "the vimrc lines of editors/README.md";
+    EXPECT_EQ(vimrc[0], "set runtimepath^=/path/to/dscc/editors/vim");
+    EXPECT_EQ(vimrc[1], "filetype plugin on");
+    EXPECT_EQ(vimrc[2], "syntax on");
+
+    if (!vim_installed()) GTEST_SKIP() << "vim is not installed";
+    vimrc[0].replace(vimrc[0].find("/path/to/dscc"), 13, source_dir);
+    const std::string script = "let out = [&filetype, get(b:, 'current_syntax', ''), &makeprg]\n";
+    for (bool readme_order : {true, false}) {
+        SCOPED_TRACE(readme_order ? "as in the README" : "runtime path after filetype plugin on");
+        TempDir dir;
+        write_file(dir.file("vimrc"), readme_order ? vimrc[0] + "\n" + vimrc[1] + "\n" + vimrc[2] + "\n"
+                                                   : vimrc[1] + "\n" + vimrc[0] + "\n" + vimrc[2] + "\n");
+        write_file(dir.file("sample.dsc"), minimal_description);
+        std::vector<std::string> got = vim_output(dir, "-u vimrc --noplugin -c 'edit sample.dsc'", script);
+        if (readme_order)
+            EXPECT_EQ(got, (std::vector<std::string>{"dsc", "dsc", "dscc %:S"}));
+        else
+            EXPECT_EQ(got.at(0), "") << "the file type was set all the same";
+    }
+}
+
+// The settings the guide shows for Vim are the compiler file's.
+TEST(EditorSupport, GuideShowsTheCompilerFilesSettings) {
+    std::string plugin = read_file(vim_dir + "/compiler/dscc.vim");
+    auto setting = [&](const std::string& name) {
+        size_t at = plugin.find("CompilerSet " + name + "=");
+        if (at == std::string::npos) return std::string();
+        std::string value;
+        std::istringstream rest(plugin.substr(at + 12 + name.size() + 1));
+        std::string line;
+        std::getline(rest, value);
+        // Continuation lines begin with a backslash.
+        while (std::getline(rest, line)) {
+            size_t first = line.find_first_not_of(" ");
+            if (first == std::string::npos || line[first] != '\\') break;
+            value += line.substr(first + 1);
+        }
+        return value;
+    };
+    std::string makeprg = setting("makeprg"), errorformat = setting("errorformat");
+    ASSERT_EQ(makeprg, "dscc\\ %:S");
+    ASSERT_FALSE(errorformat.empty());
+    std::string guide = read_file(source_dir + "/docs/guide.md");
+    EXPECT_NE(guide.find(":set makeprg=" + makeprg + " errorformat=" + errorformat + "\n"), std::string::npos)
+        << ":set makeprg=" << makeprg << " errorformat=" << errorformat;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ endif
 let s:cpo_save = &cpo
 set cpo&vim
 
-CompilerSet makeprg=dscc\ %
+CompilerSet makeprg=dscc\ %:S
 CompilerSet errorformat=%f(%l):\ %trror\ %n:\ %m,
                        \%f(%l):\ %tarning\ %n:\ %m,
                        \%f(%l):\ fatal\ error:\ %m,
