@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
+#include "lint/lint_checks.h"
 #include "output/output_file.h"
 #include "output/template_lookup.h"
 #include "tables/patterns.h"
@@ -114,11 +115,13 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     ctx.sink->flush();
 
     std::string program_path = args.empty() ? std::string() : args[0];
-    if (args.size() != 2) {
+    // "--lint" is taken before the file name only; any other word there is a name.
+    ctx.driver.lint = args.size() == 3 && args[1] == "--lint";
+    if (args.size() != (ctx.driver.lint ? 3u : 2u)) {
         ctx.sink->error_text("Usage: " + program_path + " <description file>\n");
         return 1;
     }
-    ctx.driver.input_name = derive_input_name(args[1]);
+    ctx.driver.input_name = derive_input_name(args.back());
     ctx.driver.output_name = derive_output_name(ctx.driver.input_name);
     if (!open_input(ctx, ctx.driver.input_name)) {
         report(ctx, msg::cannot_find_input_file, ctx.driver.input_name.c_str());
@@ -130,6 +133,7 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     if (!ctx.driver.format_seen) report(ctx, msg::missing_format_section);
     if (!ctx.driver.start_seen) report(ctx, msg::missing_start_table);
     if (ctx.diag.error_count != 0) return 1;
+    if (ctx.driver.lint) run_lint_checks(ctx);
     // The tables are checked only once the template is read and the output
     // file created: a run that ends with error 2, 3 or 274 prints no table
     // warnings.
@@ -176,6 +180,8 @@ int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host)
     } catch (const RunStopped& stop) {
         code = stop.exit_code;
     }
+    // After everything else the run printed, whether the file was written or not.
+    for (const LintFinding& finding : ctx->lint.findings) sink.text(lint_line(*ctx, finding));
     sink.flush();
     return code;
 }
