@@ -11,6 +11,7 @@
 #include "driver/driver_state.h"
 #include "format/format_state.h"
 #include "lexer/lexer_state.h"
+#include "lint/lint_state.h"
 #include "output/output_state.h"
 #include "tables/table_state.h"
 
@@ -42,6 +43,7 @@ struct Context {
     DeclarationState decl;
     TableState tables;
     OutputState output;
+    LintState lint;
 };
 
 [[noreturn]] inline void end_run(int exit_code) { throw RunStopped{exit_code}; }

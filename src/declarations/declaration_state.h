@@ -20,14 +20,20 @@ constexpr int16_t INDEX_TABLE_BASE = 0x80;
 constexpr int16_t LOOKUP_TABLE_BASE = 0xC0;
 constexpr int TABLE_KIND_MASK = 0xC0;
 
+// The line of each declaration, and whether a table names it, are kept
+// for --lint only.
 struct GlobalVariable {
     const char* name = "";
     uint16_t code = 0;  // type class in bits 7..5, index in bits 4..0
+    int32_t line = 0;
+    bool used = false;
 };
 
 struct Constant {
     const char* name = "";
     int16_t value = 0;
+    int32_t line = 0;
+    bool used = false;
 };
 
 struct LabelIdentifier {
@@ -46,6 +52,8 @@ struct DeclarationState {
     KeywordEntry table_names[MAX_TABLE_NAMES] = {};
     int table_name_count = 0;
     TextIndex table_name_index;
+    int32_t table_name_lines[MAX_TABLE_NAMES] = {};  // for --lint: where declared
+    bool table_name_called[MAX_TABLE_NAMES] = {};    // and whether a chain calls it
     int lookup_table_count = 0;
     int index_table_count = 0;
 

@@ -48,6 +48,7 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
         decl.table_name_count = MAX_TABLE_NAMES - 1;  // the new entry replaces the last
     }
     file_text(decl.table_name_index, name, decl.table_name_count);
+    decl.table_name_lines[decl.table_name_count] = ctx.lex.line_number;
     decl.table_names[decl.table_name_count++] = {name, code};
     if (kind == INDEX_TABLE_BASE) {
         code += 1;
@@ -145,6 +146,12 @@ const KeywordEntry* find_table_name(const Context& ctx, const char* name) {
     int i = find_text(ctx, decl.table_name_index, name, 0, decl.table_name_count,
                       [&decl](int entry) { return decl.table_names[entry].name; });
     return i < 0 ? nullptr : &decl.table_names[i];
+}
+
+const KeywordEntry* call_table_name(Context& ctx, const char* name) {
+    const KeywordEntry* found = find_table_name(ctx, name);
+    if (found) ctx.decl.table_name_called[found - ctx.decl.table_names] = true;
+    return found;
 }
 
 bool is_free_name(const char* name) {

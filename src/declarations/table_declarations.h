@@ -10,6 +10,9 @@ LineCode parse_equ_section(Context& ctx);
 
 // The declared table called name, or null.
 const KeywordEntry* find_table_name(const Context& ctx, const char* name);
+// The same lookup for a call in a command chain: the table found is marked
+// called (for --lint).
+const KeywordEntry* call_table_name(Context& ctx, const char* name);
 // The name of the declared table with code, or none.
 const char* table_name(const Context& ctx, int code, const char* none = "");
 // False for "none" (lower case only), the command keywords, TELL and

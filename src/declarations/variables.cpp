@@ -70,7 +70,7 @@ void parse_define(Context& ctx) {
         return;
     }
     file_text(decl.constant_index, name, decl.constant_count);
-    decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value)};
+    decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value), ctx.lex.line_number};
 }
 
 // Reads the identifier that follows on the line, committed to the pool.
@@ -93,7 +93,7 @@ void declare_variable(Context& ctx, const char* name, int type_class) {
     uint16_t code = type_class == STATIC_CHAR_CODE
                         ? STATIC_CHAR_CODE
                         : static_cast<uint16_t>(type_class | decl.global_variable_count);
-    decl.global_variables[decl.global_variable_count++] = {name, code};
+    decl.global_variables[decl.global_variable_count++] = {name, code, ctx.lex.line_number};
 }
 
 // declaration := type name ( ',' name )* ';'
@@ -175,6 +175,18 @@ const Constant* find_constant(const Context& ctx, const char* name) {
     int i = find_text(ctx, decl.constant_index, name, 0, decl.constant_count,
                       [&decl](int entry) { return decl.constants[entry].name; });
     return i < 0 ? nullptr : &decl.constants[i];
+}
+
+const GlobalVariable* use_global_variable(Context& ctx, const char* name) {
+    const GlobalVariable* found = find_global_variable(ctx, name);
+    if (found) ctx.decl.global_variables[found - ctx.decl.global_variables].used = true;
+    return found;
+}
+
+const Constant* use_constant(Context& ctx, const char* name) {
+    const Constant* found = find_constant(ctx, name);
+    if (found) ctx.decl.constants[found - ctx.decl.constants].used = true;
+    return found;
 }
 
 bool is_declared_name(const Context& ctx, const char* name) {

@@ -20,6 +20,7 @@ constexpr OptionSpec option_specs[] = {
     {"-o", "FILE", "write the disassembler file to FILE, not into the current directory", nullptr,
      &CommandLine::output_path},
     {"-q", nullptr, "leave out the banner", &CommandLine::quiet},
+    {"--lint", nullptr, "report mistakes that compile without a message, after the rest", &CommandLine::lint},
     {"--help", nullptr, "show this help and exit", &CommandLine::help},
     {"--version", nullptr, "show the name and version and exit", &CommandLine::version},
 };

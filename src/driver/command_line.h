@@ -14,6 +14,7 @@ struct CommandLine {
     std::string description;   // the description-file argument, before the .dsc rule
     std::optional<std::string> output_path;  // -o FILE, used as given
     bool quiet = false;    // -q: no banner
+    bool lint = false;     // --lint: the extra checks after the run
     bool help = false;
     bool version = false;
     // Only known options, each with its value, and then exactly one argument.

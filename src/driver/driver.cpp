@@ -11,6 +11,7 @@
 #include "driver/command_line.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
+#include "lint/lint_checks.h"
 #include "output/output_file.h"
 #include "output/template_lookup.h"
 #include "tables/patterns.h"
@@ -142,6 +143,7 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
         return 1;
     }
     const std::string& program_path = command.program_path;
+    ctx.driver.lint = command.lint;
     ctx.driver.input_name = derive_input_name(command.description);
     ctx.driver.output_name = command.output_path ? *command.output_path : derive_output_name(ctx.driver.input_name);
     if (!open_description(ctx, ctx.driver.input_name)) {
@@ -154,6 +156,7 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     if (!ctx.driver.format_seen) report(ctx, msg::missing_format_section);
     if (!ctx.driver.start_seen) report(ctx, msg::missing_start_table);
     if (ctx.diag.error_count != 0) return 1;
+    if (ctx.driver.lint) run_lint_checks(ctx);
     // The tables are checked only once the template is read and the output
     // file created: a run that ends with error 2, 3 or 274 prints no table
     // warnings.
@@ -200,6 +203,8 @@ int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host)
     } catch (const RunStopped& stop) {
         code = stop.exit_code;
     }
+    // After everything else the run printed, whether the file was written or not.
+    for (const LintFinding& finding : ctx->lint.findings) sink.text(lint_line(*ctx, finding));
     sink.flush();
     return code;
 }

@@ -15,6 +15,7 @@ struct DriverState {
     bool format_seen = false;
     bool start_line_seen = false;
     bool chain_error_given = false;
+    bool lint = false;  // --lint: the extra checks run and their findings are printed
 };
 
 }  // namespace dscc

@@ -111,6 +111,7 @@ struct SymbolEntry {
     uint32_t second_mask = 0;
     uint8_t has_second_value = 0;
     const char* name = "";  // in symbol_names
+    int32_t value_lines[2] = {};  // where the values were written, for --lint
 };
 
 struct LabelSymbolSettings {

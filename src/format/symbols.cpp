@@ -67,6 +67,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
 
     int width = label_width(label);
     read_bit_pattern(ctx, width, symbol.first_mask, symbol.first_value);
+    symbol.value_lines[0] = ctx.lex.line_number;
     skip_blanks_across_lines(ctx);
     char c = current_char(ctx);
     if (c == '}') {
@@ -76,6 +77,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     } else if (c == ',') {
         step_over(ctx);
         read_bit_pattern(ctx, width, symbol.second_mask, symbol.second_value);
+        symbol.value_lines[1] = ctx.lex.line_number;
         symbol.has_second_value = 1;
     } else {
         report(ctx, msg::illegal_end_of_bit_pattern);

@@ -49,12 +49,15 @@ void compile_goto_operand(Context& ctx) {
 // stand before the closing bracket, and a character in its place is left
 // for the chain. The errors name the kind of table that was called.
 // table-operand := '[' call-operand ']'
-void compile_table_operand(Context& ctx, const Message<>& missing_open, const Message<>& missing_close) {
+void compile_table_operand(Context& ctx, int16_t table, const Message<>& missing_open,
+                           const Message<>& missing_close) {
     if (current_char(ctx) == '[')
         step_over(ctx);
     else
         report(ctx, missing_open);
-    compile_call_operand(ctx);
+    int32_t line = ctx.lex.line_number;
+    int constant = compile_call_operand(ctx);
+    if (constant >= 0) ctx.tables.constant_operands.push_back({table, static_cast<uint16_t>(constant), line});
     skip_blanks_continued(ctx, true);
     if (current_char(ctx) == ']')
         step_over(ctx);
@@ -104,17 +107,16 @@ void compile_command_chain(Context& ctx) {
         // table names, so the sixteen keywords can be looked at before the
         // long list of tables without changing what a word means.
         const KeywordEntry* command = find_keyword(name, command_keywords, true);
-        const KeywordEntry* table =
-            command ? nullptr : find_table_name(ctx, name);
+        const KeywordEntry* table = command ? nullptr : call_table_name(ctx, name);
         if (table) {
             uint16_t code = static_cast<uint16_t>(table->code);
             add_command(ctx, code);
             int kind = code & TABLE_KIND_MASK;
             if (kind == INDEX_TABLE_BASE)
-                compile_table_operand(ctx, msg::missing_bracket_before_index_table_operand,
+                compile_table_operand(ctx, table->code, msg::missing_bracket_before_index_table_operand,
                                       msg::missing_bracket_after_index_table_operand);
             else if (kind == VALUE_TABLE_CODE)
-                compile_table_operand(ctx, msg::missing_bracket_before_value_table_operand,
+                compile_table_operand(ctx, table->code, msg::missing_bracket_before_value_table_operand,
                                       msg::missing_bracket_after_value_table_operand);
             continue;
         }
@@ -366,7 +368,7 @@ void compile_global_commands(Context& ctx) {
 }
 
 // call-operand := local-variable | unsigned | define-name | variable-name
-void compile_call_operand(Context& ctx) {
+int compile_call_operand(Context& ctx) {
     uint16_t type = OPERAND_CONSTANT;
     uint32_t value = 0;
     char c = current_char(ctx);
@@ -378,9 +380,9 @@ void compile_call_operand(Context& ctx) {
         value = read_unsigned(ctx);
     } else {
         const char* name = read_name(ctx, false);
-        if (const Constant* constant = find_constant(ctx, name)) {
+        if (const Constant* constant = use_constant(ctx, name)) {
             value = static_cast<uint32_t>(static_cast<int32_t>(constant->value));
-        } else if (const GlobalVariable* variable = find_global_variable(ctx, name)) {
+        } else if (const GlobalVariable* variable = use_global_variable(ctx, name)) {
             type = OPERAND_VARIABLE;
             value = variable->code;
         } else {
@@ -394,6 +396,7 @@ void compile_call_operand(Context& ctx) {
     }
     add_command(ctx, type);
     add_command(ctx, static_cast<uint16_t>(value));
+    return type == OPERAND_CONSTANT ? static_cast<int>(value) : -1;
 }
 
 }  // namespace dscc

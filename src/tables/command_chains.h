@@ -16,6 +16,7 @@ void compile_print_string(Context& ctx);
 void check_print_formats(Context& ctx, char* text);
 bool resolve_symbol_format(Context& ctx, char* position);
 void compile_global_commands(Context& ctx);
-void compile_call_operand(Context& ctx);
+// A call's operand; the value of a number or a define, -1 for a variable.
+int compile_call_operand(Context& ctx);
 
 }  // namespace dscc

@@ -111,10 +111,10 @@ void compile_relational_operand(Context& ctx, int operand_code, int op) {
         type = value_size_type(value, 1, 2, 3);
     } else {
         const char* name = read_name(ctx, false);
-        if (const GlobalVariable* variable = find_global_variable(ctx, name)) {
+        if (const GlobalVariable* variable = use_global_variable(ctx, name)) {
             type = 4;
             second_operand = static_cast<uint8_t>(variable->code);
-        } else if (const Constant* constant = find_constant(ctx, name)) {
+        } else if (const Constant* constant = use_constant(ctx, name)) {
             value = constant->value;
             type = value_size_type(value, 1, 2, 3);
         } else {

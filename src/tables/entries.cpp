@@ -19,7 +19,10 @@ constexpr int SECOND_OPERAND_TYPE = 8;  // an operation whose second operand is 
 
 void complete_value_line(Context& ctx, int chain) {
     TableState& t = ctx.tables;
-    if (chain == 0) return;  // the value table has no header
+    if (chain == 0) {  // the value table has no header slot
+        t.value_table_opened = true;
+        return;
+    }
     t.value_lines[t.value_line_count].chain = static_cast<uint16_t>(chain);
     if (t.value_line_count == VALUE_SPARE_SLOT)
         report_once(ctx, msg::too_many_value_table_lines);
@@ -89,7 +92,7 @@ bool resolve_source(Context& ctx, Source& source) {
         case OperandKind::name:
             break;
     }
-    if (const GlobalVariable* variable = find_global_variable(ctx, operand.name)) {
+    if (const GlobalVariable* variable = use_global_variable(ctx, operand.name)) {
         source.code = static_cast<uint8_t>(variable->code);
         return true;
     }
@@ -167,7 +170,7 @@ OperationOperand read_operation_operand(Context& ctx) {
         return result;
     }
     const char* name = read_name(ctx, false);
-    if (const Constant* constant = find_constant(ctx, name)) {
+    if (const Constant* constant = use_constant(ctx, name)) {
         result.kind = OperandKind::define;
         result.number = constant->value;
         return result;
@@ -188,7 +191,7 @@ void compile_operation(Context& ctx) {
     if (target.kind == OperandKind::local_variable) {
         destination = local_code(target.number);
     } else if (const GlobalVariable* variable =
-                   target.kind == OperandKind::name ? find_global_variable(ctx, target.name) : nullptr) {
+                   target.kind == OperandKind::name ? use_global_variable(ctx, target.name) : nullptr) {
         destination = static_cast<uint8_t>(variable->code);
     } else {
         give_up_operation(ctx);

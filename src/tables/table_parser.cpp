@@ -97,12 +97,14 @@ LineCode next_table_line(Context& ctx) {
     TableState& t = ctx.tables;
     int code = next_line(ctx);
     if (code == LINE_EOF) {
+        t.table_at_end = t.current_table_code;
         t.current_table_code = 0;
         t.pending_lines = 0;
         return {LINE_EOF};
     }
     if (code != LINE_HEADER) return {code};
     end_table_lines(ctx);
+    t.trailing_condition_lines = 0;
     LineCode line = read_header(ctx);
     if (line.code == LINE_TABLE_HEADER) t.current_table_code = line.table;
     return line;
@@ -143,6 +145,7 @@ void compile_table_line(Context& ctx, bool named) {
     TableState& t = ctx.tables;
     t.group_local_count = 0;
     int groups = 0;
+    const int32_t first_line = ctx.lex.line_number;
     for (;;) {
         skip_blanks_continued(ctx, false);
         char c = current_char(ctx);
@@ -157,6 +160,7 @@ void compile_table_line(Context& ctx, bool named) {
             if (at_line_end(ctx)) {
                 // The line waits for the chain of a following line.
                 t.pending_lines += 1;
+                if (t.trailing_condition_lines++ == 0) t.first_trailing_line = first_line;
                 if (table_is_lookup_kind(ctx)) count_lookup_entry(ctx);
                 return;
             }
@@ -164,6 +168,7 @@ void compile_table_line(Context& ctx, bool named) {
         }
         if (c == '!') {
             step_over(ctx);
+            t.trailing_condition_lines = 0;
             if (named && table_is_lookup_kind(ctx) && groups == 0) {
                 report(ctx, msg::missing_condition_in_lookup_table_line);
                 skip_to_char(ctx, '!');
@@ -216,11 +221,13 @@ void compile_condition_group(Context& ctx, bool named) {
                 report(ctx, msg::not_required_label_in_table, name);
                 entry.flags |= LABEL_REQUIRED;  // reported once per label
             }
+            int32_t line = ctx.lex.line_number;
             compile_label_condition(ctx, label);
+            if (!named && t.group_has_relation && t.start_comparison_line == 0) t.start_comparison_line = line;
         } else if (named) {
             skip_blanks_continued(ctx, false);
             const KeywordEntry* tell = find_keyword(name, tell_keywords, true);
-            const GlobalVariable* variable = tell ? nullptr : find_global_variable(ctx, name);
+            const GlobalVariable* variable = tell ? nullptr : use_global_variable(ctx, name);
             if (!tell && !variable) {
                 report(ctx, msg::undefined_condition_operand);
                 skip_condition(ctx);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lexer/hashing.h"
 #include "lexer/lexer_state.h"
@@ -120,6 +121,14 @@ struct PatternRuns {
     uint16_t bucket[BUCKETS] = {};    // run numbers by hash; 0 is empty
 };
 
+// An index-table or value-table call whose operand is a number or a define,
+// and the line where it was written: --lint compares it with the table's length.
+struct ConstantTableOperand {
+    int16_t table = 0;
+    uint16_t value = 0;
+    int32_t line = 0;
+};
+
 struct TableState {
     // Entries of the three table kinds; the current entry is the slot at the count.
     LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS] = {};
@@ -136,6 +145,19 @@ struct TableState {
     // and how many of its lines still wait for a command chain.
     int16_t current_table_code = 0;
     int pending_lines = 0;
+
+    // What only --lint reads. The condition-only lines that the table's lines
+    // read so far end with (no chain follows them yet) and the line of the
+    // first, and the table whose lines the end of the input ended: those the
+    // end drops without a message. Whether the value table's header was
+    // read, where the START line compares a value, and the calls with
+    // constant operands.
+    int trailing_condition_lines = 0;
+    int32_t first_trailing_line = 0;
+    int16_t table_at_end = 0;
+    bool value_table_opened = false;
+    int32_t start_comparison_line = 0;
+    std::vector<ConstantTableOperand> constant_operands;
 
     // Per condition group.
     bool sequence_flags[MAX_SEQUENCE_FLAGS] = {};

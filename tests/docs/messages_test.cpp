@@ -1,6 +1,7 @@
 // docs/messages.md lists exactly the errors and warnings of the message
-// table, with their words as printed and the kinds of their entries, so
-// that the reference cannot drift from the compiler.
+// table, with their words as printed and the kinds of their entries, and
+// exactly the texts of the lint findings, so that the reference cannot
+// drift from the compiler.
 //
 // The reference is read in a strict form: under "## Errors" and
 // "## Warnings", one heading per message,
@@ -8,7 +9,10 @@
 // with the words exactly as in the table, then for an error the paragraph
 // "Kind: error", "Kind: syntax error" or "Kind: error or syntax error",
 // and for every message a paragraph beginning "Cause: " and one beginning
-// "Fix: ". Every other "###" heading is refused.
+// "Fix: ". Under "## Lint findings", one heading per text,
+//     ### lint: `words`
+// with a "Cause: " and a "Fix: " paragraph and no kind. Every other "###"
+// heading is refused.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,6 +24,7 @@
 
 #include "base/messages.h"
 #include "driver/message_lookup.h"
+#include "lint/lint_texts.h"
 #include "test_support.h"
 
 using namespace dscc;
@@ -37,11 +42,13 @@ struct Entry {
 struct Reference {
     std::map<int, Entry> errors;
     std::map<int, Entry> warnings;
+    std::map<std::string, Entry> lints;  // by their words
     std::vector<std::string> problems;
 };
 
 Reference parse_reference(const std::string& markdown) {
     static const std::regex heading(R"(### (error|warning) ([1-9][0-9]*): `([^`]*)`)");
+    static const std::regex lint_heading(R"(### lint: `([^`]*)`)");
     Reference ref;
     std::istringstream lines(markdown);
     std::string line;
@@ -72,6 +79,19 @@ Reference parse_reference(const std::string& markdown) {
         if (line.rfind("### ", 0) == 0) {
             finish();
             std::smatch m;
+            if (std::regex_match(line, m, lint_heading)) {
+                entry_is_error = false;
+                if (section != "## Lint findings") {
+                    problem(number, "heading outside its section: " + line);
+                    continue;
+                }
+                if (ref.lints.count(m[1])) problem(number, "listed twice: " + line);
+                entry = &ref.lints[m[1]];
+                *entry = Entry{number, m[1], "", false, false};
+                paragraph = 0;
+                fresh = true;
+                continue;
+            }
             if (!std::regex_match(line, m, heading)) {
                 problem(number, "heading not of the form ### error N: `words`: " + line);
                 continue;
@@ -103,7 +123,7 @@ Reference parse_reference(const std::string& markdown) {
         if (line.rfind("Kind: ", 0) == 0) {
             std::string kind = line.substr(6);
             if (!entry_is_error)
-                problem(number, "a warning has no kind");
+                problem(number, "a warning or a lint finding has no kind");
             else if (paragraph != 1)
                 problem(number, "the Kind paragraph is not the first");
             else if (kind != "error" && kind != "syntax error" && kind != "error or syntax error")
@@ -154,6 +174,24 @@ TEST(MessageReferenceFormat, TakesWellFormedEntriesAndRefusesTheRest) {
         "\n"
         "Kind: error\n"
         "\n"
+        "Cause: c\n"
+        "### lint: `a lint text`\n"
+        "### lint: `early`\n"
+        "\n"
+        "Cause: c\n"
+        "\n"
+        "Fix: f\n"
+        "## Lint findings\n"
+        "### lint: `table declared but never called: %s`\n"
+        "\n"
+        "Cause: c\n"
+        "\n"
+        "Fix: f\n"
+        "### warning 9: `not here`\n"
+        "### lint: `no fix`\n"
+        "\n"
+        "Kind: error\n"
+        "\n"
         "Cause: c\n";
     Reference ref = parse_reference(markdown);
     ASSERT_EQ(ref.errors.count(14), 1u);
@@ -162,7 +200,12 @@ TEST(MessageReferenceFormat, TakesWellFormedEntriesAndRefusesTheRest) {
     EXPECT_TRUE(ref.errors[14].has_cause);
     EXPECT_TRUE(ref.errors[14].has_fix);
     EXPECT_EQ(ref.warnings.count(8), 1u);
-    EXPECT_EQ(ref.errors.count(3) + ref.errors.count(12) + ref.warnings.count(2), 0u);
+    EXPECT_EQ(ref.errors.count(3) + ref.errors.count(12) + ref.warnings.count(2) + ref.warnings.count(9), 0u);
+    ASSERT_EQ(ref.lints.count("table declared but never called: %s"), 1u);
+    EXPECT_TRUE(ref.lints["table declared but never called: %s"].has_cause);
+    EXPECT_TRUE(ref.lints["table declared but never called: %s"].has_fix);
+    EXPECT_EQ(ref.lints.count("a lint text") + ref.lints.count("early"), 0u);
+    EXPECT_EQ(ref.lints.count("no fix"), 1u);
 
     const std::vector<std::string> expected = {
         "line 2: heading outside its section: ### error 3: `before any section`",
@@ -170,8 +213,13 @@ TEST(MessageReferenceFormat, TakesWellFormedEntriesAndRefusesTheRest) {
         "line 12: no \"Kind: \" paragraph",
         "line 17: heading not of the form ### error N: `words`: ### error 12: words without backticks",
         "line 18: heading outside its section: ### warning 2: `in the wrong section`",
-        "line 22: a warning has no kind",
+        "line 22: a warning or a lint finding has no kind",
         "line 20: no \"Fix: \" paragraph",
+        "line 25: heading outside its section: ### lint: `a lint text`",
+        "line 26: heading outside its section: ### lint: `early`",
+        "line 37: heading outside its section: ### warning 9: `not here`",
+        "line 40: a warning or a lint finding has no kind",
+        "line 38: no \"Fix: \" paragraph",
     };
     EXPECT_EQ(ref.problems, expected);
 }
@@ -204,6 +252,16 @@ TEST(MessageReference, ListsExactlyTheNumbersAndWordsOfTheTables) {
             EXPECT_TRUE(side.table.count(number)) << side.name << " " << number << " at line " << entry.line
                                                   << " is listed but has no words in the code";
     }
+}
+
+TEST(MessageReference, ListsExactlyTheLintTexts) {
+    std::map<std::string, std::string> texts;  // words -> name
+    for (const LintTextEntry& t : lint_text_table()) texts[t.words] = t.name;
+    for (const auto& [words, name] : texts)
+        EXPECT_TRUE(reference().lints.count(words)) << "lint text " << name << " is not listed: `" << words << "`";
+    for (const auto& [words, entry] : reference().lints)
+        EXPECT_TRUE(texts.count(words)) << "lint text at line " << entry.line << " is not in the code: `" << words
+                                        << "`";
 }
 
 TEST(MessageReference, GivesEachErrorTheKindsOfItsEntries) {

@@ -20,6 +20,7 @@ CompilerSet makeprg=dscc\ %:S
 CompilerSet errorformat=%f(%l):\ %trror\ %n:\ %m,
                        \%f(%l):\ %tarning\ %n:\ %m,
                        \%f(%l):\ fatal\ error:\ %m,
+                       \%f(%l):\ lint:\ %m,
                        \%f:\ %tarning\ %n:\ %m,
                        \%-G%.%#
 
