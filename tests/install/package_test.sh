@@ -29,12 +29,17 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = devel ] || fail "Section: $(field Section)"
 case "$(field Maintainer)" in *@*) ;; *) fail "Maintainer: $(field Maintainer)" ;; esac
-# Computed from the programs' libraries, not written by hand.
-case "$(field Depends)" in *libc6*libstdc++6*|*libstdc++6*libc6*) ;; *) fail "Depends: $(field Depends)" ;; esac
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text: $(field Description)"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# Computed from the programs' libraries, not written by hand: statically
+# linked programs need none, dynamically linked ones the C and C++ runtimes.
+if file "$root/usr/bin/dscc" "$root/usr/bin/disdump" | grep -q "dynamically linked"; then
+    case "$(field Depends)" in *libc6*libstdc++6*|*libstdc++6*libc6*) ;; *) fail "Depends: $(field Depends)" ;; esac
+else
+    [ -z "$(field Depends)" ] || fail "static programs, yet Depends: $(field Depends)"
+fi
 for f in usr/bin/dscc usr/bin/disdump usr/share/dscc/template.nop usr/share/dscc/template.b4p \
     usr/share/man/man1/dscc.1 usr/share/man/man1/disdump.1 usr/share/doc/dscc/LICENSE \
     usr/share/doc/dscc/guide.md usr/share/bash-completion/completions/dscc; do
