@@ -9,6 +9,9 @@
 #   examples/*.dsc
 # For the capacity input it also compares with dscc started without an
 # argument (banner, usage line, exit), the cost of starting the process.
+# Then it times generated descriptions of 5 and 50 MB (and 200 MB with
+# BENCH_BIG=1) to show the cost is linear, and prints each performance goal
+# beside its measured ratio and whether it is met.
 # DSCC=path times another build of dscc (its templates must lie beside it).
 set -eu
 cd "$(dirname "$0")/.."
@@ -29,6 +32,7 @@ c++ -O2 -std=c++20 -Wall -Wextra -o "$build/generate" bench/generate.cpp
 inputs="$build/inputs"
 work="$build/work"
 mkdir -p "$inputs" "$work"
+rm -f "$work/ratios.txt" "$work/rss.txt"
 "$build/generate" capacity "$inputs/capacity.dsc"
 "$build/generate" large "$inputs/large.dsc" 50
 cp examples/*.dsc "$inputs/"
@@ -82,9 +86,66 @@ for f in "$inputs"/capacity.dsc "$inputs"/large.dsc $(ls "$inputs"/*.dsc | grep 
     awk -v name="$name" -v b="$bytes" -v t="$t" -v c="$c" -v w="$w" -v rss="$rss" 'BEGIN {
         printf "%-14s %9.2f %9.2f %10.1f %9.1f %8.2f %9.2f %9.2f %9.2f %9.3f\n",
             name, b / 1e6, t * 1e3, b / 1e6 / t, rss / 1024, c * 1e3, w * 1e3, t / c, t / w, w / t }'
+    awk -v t="$t" -v c="$c" -v w="$w" -v rss="$rss" -v name="$name" \
+        'BEGIN { printf "%s %.4f %.4f %d\n", name, t / c, t / w, rss }' >>"$work/ratios.txt"
     if [ "$name" = capacity.dsc ]; then
-        startup_ratio | awk '{
+        startup_ratio | tee "$work/startup.txt" | awk '{
             printf "%-14s dscc without an argument (start and exit): %.2f ms, capacity.dsc beside it %.2f ms: %.2f times that\n",
                 "", $2 * 1e3, $3 * 1e3, $1 }'
     fi
 done
+
+# Linear cost: generated descriptions of growing size, their compile time
+# and throughput (the 200 MB one only with BENCH_BIG=1).
+sizes="5 50"
+[ "${BENCH_BIG:-0}" = 1 ] && sizes="$sizes 200"
+echo
+printf '%-14s %9s %9s %10s %9s\n' scaling MB "dscc ms" "MB/s" "RSS MB"
+for mb in $sizes; do
+    f="$inputs/scale-$mb.dsc"
+    "$build/generate" large "$f" "$mb"
+    (cd "$work" && hyperfine -N --warmup 1 --runs 5 --export-csv "$work/scale.csv" "$dscc $f" >/dev/null 2>&1)
+    t=$(median "$work/scale.csv" 1)
+    r=$(cd "$work" && /usr/bin/time -f %M "$dscc" "$f" 2>&1 >/dev/null | tail -1)
+    echo "$r" >>"$work/rss.txt"
+    awk -v b="$(wc -c <"$f")" -v t="$t" -v r="$r" -v mb="$mb" \
+        'BEGIN { printf "%-14s %9.2f %9.2f %10.1f %9.1f\n", "large " mb " MB", b / 1e6, t * 1e3, b / 1e6 / t, r / 1024 }'
+    rm -f "$f"
+done
+
+# The floors the goals are measured against: `cat` of an empty file beside
+# dscc's own start, and the peak memory of a statically linked C++ program
+# that does nothing.
+: >"$work/empty"
+start_vs_cat=$(for round in 1 2 3; do
+    (cd "$work" && hyperfine -N -i --warmup 5 --runs "$runs" --export-csv "$work/empty.csv" \
+        "$dscc" "cat $work/empty" >/dev/null 2>&1)
+    awk -v s="$(median "$work/empty.csv" 1)" -v c="$(median "$work/empty.csv" 2)" 'BEGIN { printf "%.4f\n", s / c }'
+done | sort -n | sed -n 2p)
+printf 'int main() { return 0; }\n' >"$work/floor.cpp"
+floor_rss=0
+if c++ -O2 -static -o "$work/floor" "$work/floor.cpp" 2>/dev/null; then
+    floor_rss=$(/usr/bin/time -f %M "$work/floor" 2>&1 | tail -1)
+fi
+
+echo
+printf '%-52s %8s %8s %s\n' goal limit measured met
+goal() {
+    awk -v what="$1" -v limit="$2" -v value="$3" \
+        'BEGIN { printf "%-52s %8.2f %8.2f %s\n", what, limit, value, (value <= limit ? "yes" : "no") }'
+}
+while read -r name to_cat to_wc rss; do
+    case "$name" in
+        capacity.dsc) ;;
+        large.dsc) goal "large.dsc / wc -l" 1.5 "$to_wc" ;;
+        *) goal "$name / cat" 1.2 "$to_cat" ;;
+    esac
+done <"$work/ratios.txt"
+goal "dscc without an argument / cat of an empty file" 1.1 "$start_vs_cat"
+goal "capacity.dsc / dscc without an argument" 1.3 "$(cut -d' ' -f1 "$work/startup.txt")"
+if [ "$floor_rss" -gt 0 ]; then
+    peak=$( (cut -d' ' -f4 "$work/ratios.txt"; cat "$work/rss.txt") | sort -n | tail -1)
+    goal "peak RSS / a static do-nothing C++ program" 1.2 "$(awk -v p="$peak" -v f="$floor_rss" 'BEGIN { print p / f }')"
+else
+    echo "peak RSS goal not measured: no static C++ program could be linked here"
+fi
