@@ -7,7 +7,7 @@ namespace dscc {
 namespace {
 
 // An option sets either a flag or a value taken from the next argument.
-struct OptionSpec {
+struct Option {
     const char* name;
     const char* value_name;  // shown in the help; nullptr for a flag
     const char* summary;
@@ -16,7 +16,7 @@ struct OptionSpec {
 };
 
 // One line per option; the parser and the help text know no others.
-constexpr OptionSpec option_specs[] = {
+constexpr Option options[] = {
     {"-o", "FILE", "write the disassembler file to FILE, not into the current directory", nullptr,
      &CommandLine::output_path},
     {"-q", nullptr, "leave out the banner", &CommandLine::quiet},
@@ -25,14 +25,14 @@ constexpr OptionSpec option_specs[] = {
     {"--version", nullptr, "show the name and version and exit", &CommandLine::version},
 };
 
-const OptionSpec* find_option(const std::string& argument) {
-    for (const OptionSpec& spec : option_specs)
-        if (argument == spec.name) return &spec;
+const Option* find_option(const std::string& argument) {
+    for (const Option& option : options)
+        if (argument == option.name) return &option;
     return nullptr;
 }
 
-std::string option_heading(const OptionSpec& spec) {
-    return spec.value_name ? std::string(spec.name) + " " + spec.value_name : std::string(spec.name);
+std::string option_heading(const Option& option) {
+    return option.value_name ? std::string(option.name) + " " + option.value_name : std::string(option.name);
 }
 
 }  // namespace
@@ -49,13 +49,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             ++next;
             break;
         }
-        const OptionSpec* spec = find_option(argument);
-        if (!spec) return command;
-        if (spec->flag) {
-            command.*(spec->flag) = true;
+        const Option* option = find_option(argument);
+        if (!option) return command;
+        if (option->flag) {
+            command.*(option->flag) = true;
         } else {
             if (++next == args.size()) return command;
-            command.*(spec->value) = args[next];
+            command.*(option->value) = args[next];
         }
         if (command.help || command.version) return command;
     }
@@ -72,14 +72,14 @@ std::string usage_line(const std::string& program_path) {
 
 std::string help_text(const std::string& program_path) {
     size_t width = 0;
-    for (const OptionSpec& spec : option_specs) width = std::max(width, option_heading(spec).size());
+    for (const Option& option : options) width = std::max(width, option_heading(option).size());
     std::string text = usage_line(program_path) +
                        "Compiles a description file (.dsc) into a disassembler file (.dis).\n"
                        "\n"
                        "Options, given before the description file (\"--\" ends them):\n";
-    for (const OptionSpec& spec : option_specs) {
-        std::string heading = option_heading(spec);
-        text += "  " + heading + std::string(width - heading.size() + 2, ' ') + spec.summary + "\n";
+    for (const Option& option : options) {
+        std::string heading = option_heading(option);
+        text += "  " + heading + std::string(width - heading.size() + 2, ' ') + option.summary + "\n";
     }
     text += "\n"
             "Exit code 0: the disassembler file was written, or this help or the version\n"
