@@ -92,14 +92,19 @@ namespace {
 // every place that was tried.
 std::string read_template(Context& ctx, const std::vector<std::string>& places) {
     OutputState& out = ctx.output;
-    std::string name = std::string("template") + template_extension(ctx.format.part_count, ctx.format.byte_order);
-    out.template_path = (places.empty() ? std::string() : places.front()) + name;
+    // A place ends in its separator, so it is itself a path whose directory
+    // part is all of it.
+    auto path_in = [&ctx](const std::string& dir) {
+        return template_path_for(dir, ctx.format.part_count, ctx.format.byte_order);
+    };
+    std::string name = path_in("");
+    out.template_path = path_in(places.empty() ? std::string() : places.front());
     bool opened = false;
     for (const std::string& dir : places) {
-        std::FILE* template_file = std::fopen((dir + name).c_str(), "rb");
+        std::FILE* template_file = std::fopen(path_in(dir).c_str(), "rb");
         if (!template_file) continue;
         opened = true;
-        out.template_path = dir + name;
+        out.template_path = path_in(dir);
         std::string data;
         bool read_ok = read_whole_file(template_file, data);
         std::fclose(template_file);
