@@ -1,9 +1,7 @@
 #include "driver/driver.h"
 
-#include <filesystem>
 #include <iterator>
 #include <memory>
-#include <system_error>
 
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
@@ -119,14 +117,6 @@ void print_banner(Context& ctx) {
     ctx.sink->flush();
 }
 
-// fopen opens a directory too, and its reads then fail as if the file were
-// empty; a directory is a description file that cannot be read. The check is
-// on the name the .dsc rule made, the file that would be opened.
-bool open_description(Context& ctx, const std::string& name) {
-    std::error_code ec;
-    return !std::filesystem::is_directory(name, ec) && open_input(ctx, name);
-}
-
 int compile(Context& ctx, const std::vector<std::string>& args, const Host& host) {
     const CommandLine command = parse_command_line(args);
     if (command.help) {
@@ -146,7 +136,8 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     ctx.driver.lint = command.lint;
     ctx.driver.input_name = derive_input_name(command.description);
     ctx.driver.output_name = command.output_path ? *command.output_path : derive_output_name(ctx.driver.input_name);
-    if (!open_description(ctx, ctx.driver.input_name)) {
+    // The name the .dsc rule made, the file that would be opened.
+    if (!open_input(ctx, ctx.driver.input_name)) {
         report(ctx, msg::cannot_find_input_file, ctx.driver.input_name.c_str());
         return 1;
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "base/diagnostics.h"
 #include "lexer/text_pool.h"
@@ -72,6 +74,10 @@ int read_physical(InputSource& in, char* out, int max) {
 }  // namespace
 
 bool open_input(Context& ctx, const std::string& name) {
+    // fopen opens a directory too, and its reads then fail as if the file
+    // were empty: a directory is a file that cannot be read.
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) return false;
     ctx.lex.input.file = std::fopen(name.c_str(), "rb");
     return ctx.lex.input.file != nullptr;
 }

@@ -26,7 +26,8 @@ inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
-// Opens the description file; false when it cannot be opened.
+// Opens the description file; false when it cannot be opened or is a
+// directory.
 bool open_input(Context& ctx, const std::string& name);
 // Reads the description from memory instead of a file (used by tests).
 void set_input_text(Context& ctx, const std::string& text);
