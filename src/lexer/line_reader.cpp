@@ -45,6 +45,26 @@ int peek_byte(InputSource& in) {
 // from the block at once; only a carriage return goes byte by byte, since
 // the line feed that may follow it can lie in the next block.
 int read_physical(InputSource& in, char* out, int max) {
+    // Most lines lie whole in the block: one search for the newline, and a
+    // look at the byte before it for the carriage return of a CRLF.
+    if (in.len - in.pos > max) {
+        const char* from = in.data + in.pos;
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(max) + 1));
+        if (newline) {
+            int k = static_cast<int>(newline - from);
+            if (k > 0 && from[k - 1] == '\r') {
+                std::memcpy(out, from, static_cast<size_t>(k - 1));
+                out[k - 1] = '\n';
+                in.pos += k + 1;
+                return k;
+            }
+            if (k < max) {
+                std::memcpy(out, from, static_cast<size_t>(k) + 1);
+                in.pos += k + 1;
+                return k + 1;
+            }
+        }
+    }
     int n = 0;
     while (n < max) {
         if (in.pos >= in.len) {
@@ -122,6 +142,38 @@ void continue_on_next_line(Context& ctx) {
 
 namespace {
 
+// Inside a comment, passes over the lines that lie whole in the input block
+// and cannot end it, without copying them to the line buffer: they count
+// and make their progress dots as read_line would. A line that may end the
+// comment, is too long or runs over the end of the block is left to
+// read_line. The search is for the '/' of a "*/", rarer in comment text
+// than the '*'.
+void pass_comment_lines(Context& ctx) {
+    LexerState& lex = ctx.lex;
+    InputSource& in = lex.input;
+    bool quiet = ctx.diag.error_count == 0 && ctx.diag.warning_count == 0;
+    const char* block_end = in.data + in.len;
+    auto next_slash = [block_end](const char* from) {
+        const void* found = std::memchr(from, '/', static_cast<size_t>(block_end - from));
+        return found ? static_cast<const char*>(found) : block_end;
+    };
+    const char* slash = nullptr;  // the next '/' from the line on, or block_end
+    while (in.len - in.pos > MAX_LINE_READ) {
+        const char* from = in.data + in.pos;
+        const char* newline = static_cast<const char*>(std::memchr(from, '\n', MAX_LINE_READ + 1));
+        if (!newline) return;
+        int k = static_cast<int>(newline - from);
+        int length = k > 0 && from[k - 1] == '\r' ? k : k + 1;
+        if (length >= MAX_LINE_READ) return;
+        if (!slash || slash < from) slash = next_slash(from);
+        for (; slash < newline; slash = next_slash(slash + 1))
+            if (slash > from && slash[-1] == '*') return;
+        in.pos += k + 1;
+        lex.line_number += 1;
+        if (quiet && lex.line_number % 25 == 0) ctx.sink->text(".");
+    }
+}
+
 // Reads a comment from just behind its "/*" up to and including its "*/".
 // comment := '/*' any-text '*/'
 void skip_comment_body(Context& ctx) {
@@ -129,13 +181,14 @@ void skip_comment_body(Context& ctx) {
     for (;;) {
         // Straight to the next '*' on the line, or to its end.
         const char* here = ctx.lex.line_buffer + ctx.lex.cursor;
-        const char* star = std::strchr(here, '*');
-        if (!star) {
-            ctx.lex.cursor += static_cast<int>(std::strlen(here));
+        size_t run = std::strcspn(here, "*");
+        ctx.lex.cursor += static_cast<int>(run);
+        if (here[run] == '\0') {
+            pass_comment_lines(ctx);
             continue_on_next_line(ctx);
             continue;
         }
-        ctx.lex.cursor += static_cast<int>(star - here) + 1;
+        ctx.lex.cursor += 1;
         if (current_char(ctx) == '/') break;
     }
     step_over(ctx);  // the closing '/'

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "lexer/keywords.h"
@@ -77,6 +79,98 @@ TEST_F(Reader, OverLongLineComesBackInPieces) {
     EXPECT_EQ(ctx.lex.line_number, 2);
     ASSERT_EQ(read_line(ctx), 0);
     EXPECT_STREQ(ctx.lex.line_buffer, "next\n");
+}
+
+// The lines a description reads as: a CRLF is one newline, and a line ends
+// at its newline or after 256 characters.
+std::vector<std::string> model_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i++];
+        if (c == '\r' && i < text.size() && text[i] == '\n') c = text[i++];
+        line += c;
+        if (c == '\n' || line.size() == MAX_LINE_READ) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Every tricky line read where it lies whole in an input block and where it
+// runs over the end of one, for each of several distances from that end.
+TEST(ReaderBlocks, LinesReadTheSameWhereverTheyFall) {
+    const std::string tricky = std::string(254, 'a') + "\r\n" + std::string(255, 'b') + "\r\n" +
+                               std::string(255, 'c') + "\n" + std::string(256, 'd') + "\n" +
+                               std::string(300, 'e') + "\r\n" + "f\r\r\n" + "g\rh\n" + "\r\n" + "\n" +
+                               std::string(255, 'i') + "\r" + "j\n" + "k\0l\n" + "last";
+    for (int distance : {1, 2, 3, 100, 255, 256, 257, 258, 300, 600}) {
+        // Padding lines of 100 characters, then one that places the tricky
+        // text `distance` bytes before the end of the first block.
+        const int block = InputSource::BLOCK;
+        std::string text;
+        while (static_cast<int>(text.size()) + 200 < block - distance) text += std::string(99, 'p') + "\n";
+        text += std::string(block - distance - static_cast<int>(text.size()) - 1, 'q') + "\n";
+        ASSERT_EQ(static_cast<int>(text.size()), block - distance);
+        text += tricky;
+
+        std::ostringstream out, err;
+        auto ctx = std::make_unique<Context>(out, err);
+        ctx->driver.input_name = "t.dsc";
+        set_input_text(*ctx, text);
+        std::vector<std::string> read;
+        while (read_line(*ctx) == 0) read.push_back(ctx->lex.line_buffer);
+        std::vector<std::string> expected;
+        for (const std::string& line : model_lines(text)) expected.push_back(line.c_str());  // up to a NUL
+        EXPECT_EQ(read, expected) << "distance " << distance;
+    }
+}
+
+// A long comment whose end lies at several distances from the end of an
+// input block: the lines inside it count and make their dots, and it ends
+// exactly at its "*/", not at a '*' and '/' on two lines or hidden behind
+// a zero byte.
+TEST(ReaderBlocks, CommentsEndWhereverTheyFall) {
+    const std::string lures = "a line that ends in a star *\n/ and one that begins with a slash\r\n" +
+                              std::string("behind a zero\0 */ is no end\n", 28) + std::string(300, 'x') + "\n";
+    for (int distance : {1, 2, 3, 100, 255, 256, 257, 258, 300, 600}) {
+        const int block = InputSource::BLOCK;
+        std::string text = "/*\n" + lures;
+        int lines = 6;  // the over-long line reads as two
+        while (static_cast<int>(text.size()) + 200 < block - distance) {
+            text += " * a comment line / with a slash and a star * in it\n";
+            lines += 1;
+        }
+        text += std::string(block - distance - static_cast<int>(text.size()) - 1, 'q') + "\n";
+        lines += 1;
+        text += "*/ tail\n";
+        lines += 1;
+
+        std::ostringstream out, err;
+        auto ctx = std::make_unique<Context>(out, err);
+        ctx->driver.input_name = "t.dsc";
+        set_input_text(*ctx, text);
+        ASSERT_EQ(next_line(*ctx), LINE_TEXT) << "distance " << distance;
+        EXPECT_STREQ(ctx->lex.line_buffer + ctx->lex.cursor, "tail\n") << "distance " << distance;
+        EXPECT_EQ(ctx->lex.line_number, lines) << "distance " << distance;
+        // The one error (the over-long line) comes after the first dots.
+        EXPECT_EQ(out.str(), "\n\nt.dsc(5): error 100: input line too long\n") << "distance " << distance;
+    }
+}
+
+// Where the comment is clean, every 25th line makes a dot.
+TEST(ReaderBlocks, CommentLinesMakeTheirDots) {
+    std::string text = "/*\n";
+    for (int i = 0; i < 4000; ++i) text += " * line\r\n";
+    text += "*/ tail\n";
+    std::ostringstream out, err;
+    Context ctx(out, err);
+    set_input_text(ctx, text);
+    ASSERT_EQ(next_line(ctx), LINE_TEXT);
+    EXPECT_EQ(ctx.lex.line_number, 4002);
+    EXPECT_EQ(out.str(), std::string(4002 / 25, '.'));
 }
 
 TEST_F(Reader, ProgressDotsAndTheClosingLine) {
