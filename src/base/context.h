@@ -33,7 +33,7 @@ struct Context {
     Context& operator=(const Context&) = delete;
     ~Context();
 
-    std::optional<ConsoleSink> own_console;
+    std::optional<StreamConsoleSink> own_console;
     Sink* sink;
 
     DiagnosticsState diag;

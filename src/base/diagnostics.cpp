@@ -9,16 +9,23 @@ const char* const empty_text = "";
 
 void ConsoleSink::report(const Report& report) {
     // Ends the line of progress dots and leaves an empty line.
-    if (!reported_) out_ << "\n\n";
+    std::string line = reported_ ? "" : "\n\n";
     reported_ = true;
-    out_ << report.file << '(' << report.line << "): ";
-    if (report.fatal)
-        out_ << "fatal error: ";
-    else if (report.kind == MessageKind::warning)
-        out_ << "warning " << report.number << ": ";
-    else
-        out_ << "error " << report.number << ": " << (report.kind == MessageKind::syntax ? "syntax error: " : "");
-    out_ << report.text << '\n';
+    line += report.file;
+    line += '(';
+    line += std::to_string(report.line);
+    line += "): ";
+    if (report.fatal) {
+        line += "fatal error: ";
+    } else {
+        line += report.kind == MessageKind::warning ? "warning " : "error ";
+        line += std::to_string(report.number);
+        line += ": ";
+        if (report.kind == MessageKind::syntax) line += "syntax error: ";
+    }
+    line += report.text;
+    line += '\n';
+    text(line);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // puts a sink of its own in the context.
 #pragma once
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,11 +37,20 @@ public:
 };
 
 // The console: reports as "file(line): error N: words item" lines, the first
-// one after an empty line that ends the progress dots.
+// one after an empty line that ends the progress dots. Where the text goes
+// is the subclass's: streams or C files.
 class ConsoleSink : public Sink {
 public:
-    ConsoleSink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
     void report(const Report& report) override;
+
+private:
+    bool reported_ = false;
+};
+
+// The console on C++ streams, for callers in process and tests.
+class StreamConsoleSink final : public ConsoleSink {
+public:
+    StreamConsoleSink(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
     void text(std::string_view text) override { out_ << text; }
     void error_text(std::string_view text) override { err_ << text; }
     void flush() override { out_.flush(); }
@@ -48,7 +58,20 @@ public:
 private:
     std::ostream& out_;
     std::ostream& err_;
-    bool reported_ = false;
+};
+
+// The console on C files, for the program itself: it needs no stream or
+// locale set-up at start.
+class FileConsoleSink final : public ConsoleSink {
+public:
+    FileConsoleSink(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+    void text(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), out_); }
+    void error_text(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), err_); }
+    void flush() override { std::fflush(out_); }
+
+private:
+    std::FILE* out_;
+    std::FILE* err_;
 };
 
 }  // namespace dscc

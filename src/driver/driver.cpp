@@ -201,7 +201,7 @@ int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host)
 }
 
 int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host) {
-    ConsoleSink console(out, err);
+    StreamConsoleSink console(out, err);
     return run_dscc(args, console, host);
 }
 

@@ -164,7 +164,7 @@ TEST(Sink, AWholeRunReachesTheCallersSinkAsData) {
     EXPECT_NE(sink.texts.find("Tavisk"), std::string::npos) << "the banner is text too";
 
     std::ostringstream rendered, rendered_err;
-    ConsoleSink console(rendered, rendered_err);
+    StreamConsoleSink console(rendered, rendered_err);
     // The banner and the dots come before the first report in this run.
     console.text(sink.texts);
     for (const Report& r : sink.reports) console.report(r);
