@@ -1,7 +1,9 @@
 // Writes the benchmark's description files:
-//   generate capacity FILE        every declaration table full and the
+//   generate capacity FILE [PCT]  every declaration table full and the
 //                                 compiled tables grown as far as the image
-//                                 size allows, without any message;
+//                                 size allows, without any message; with
+//                                 PCT, the compiled tables filled only to
+//                                 that percentage of it (for scaling runs);
 //   generate large FILE [MB]      a description of about MB megabytes
 //                                 (default 50), error-free: mostly comment
 //                                 and text lines around a full set of tables.
@@ -180,14 +182,24 @@ void write_large(const std::string& path, long megabytes) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "capacity") {
-        write(args[1], "/* Every table filled as far as the image allows. */\n" + declarations(capacity_shape) +
-                           tables(capacity_shape));
+        Shape shape = capacity_shape;
+        if (args.size() > 2) {
+            long percent = std::atol(args[2].c_str());
+            if (percent < 1 || percent > 100) {
+                std::cerr << "generate: the percentage is 1 to 100\n";
+                return 2;
+            }
+            auto part = [percent](int n) { return static_cast<int>((n * percent + 99) / 100); };
+            shape = {part(shape.lookup_lines), part(shape.pattern_lines), part(shape.index_lines),
+                     part(shape.print_strings), part(shape.blocks), shape.symbols, part(shape.usage_lines)};
+        }
+        write(args[1], "/* Every table filled as far as the image allows. */\n" + declarations(shape) + tables(shape));
         return 0;
     }
     if (args.size() >= 2 && args[0] == "large") {
         write_large(args[1], args.size() > 2 ? std::atol(args[2].c_str()) : 50);
         return 0;
     }
-    std::cerr << "usage: generate capacity FILE | generate large FILE [MB]\n";
+    std::cerr << "usage: generate capacity FILE [PERCENT] | generate large FILE [MB]\n";
     return 2;
 }

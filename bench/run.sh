@@ -10,8 +10,10 @@
 # For the capacity input it also compares with dscc started without an
 # argument (banner, usage line, exit), the cost of starting the process.
 # Then it times generated descriptions of 5 and 50 MB (and 200 MB with
-# BENCH_BIG=1) to show the cost is linear, and prints each performance goal
-# beside its measured ratio and whether it is met.
+# BENCH_BIG=1) to show the cost is linear, the capacity description with its
+# tables a quarter, half and wholly filled to show the same of the table
+# work, and prints each performance goal beside its measured ratio and
+# whether it is met.
 # DSCC=path times another build of dscc (its templates must lie beside it).
 set -eu
 cd "$(dirname "$0")/.."
@@ -111,6 +113,27 @@ for mb in $sizes; do
     awk -v b="$(wc -c <"$f")" -v t="$t" -v r="$r" -v mb="$mb" \
         'BEGIN { printf "%-14s %9.2f %9.2f %10.1f %9.1f\n", "large " mb " MB", b / 1e6, t * 1e3, b / 1e6 / t, r / 1024 }'
     rm -f "$f"
+done
+
+# Filling the tables: the capacity description with its compiled tables
+# filled to a quarter, a half and all of the image, timed beside the
+# start-up in one hyperfine call. The work above the start-up per table line
+# stays flat when every table search is bounded or sub-quadratic.
+echo
+printf '%-14s %9s %9s %12s %14s\n' filling lines "dscc ms" "above start" "us per line"
+for pct in 25 50 100; do
+    "$build/generate" capacity "$inputs/fill-$pct.dsc" "$pct"
+done
+(cd "$work" && hyperfine -N -i --warmup 5 --runs "$runs" --export-csv "$work/fill.csv" "$dscc" \
+    "$dscc $inputs/fill-25.dsc" "$dscc $inputs/fill-50.dsc" "$dscc $inputs/fill-100.dsc" >/dev/null 2>&1)
+s=$(median "$work/fill.csv" 1)
+row=2
+for pct in 25 50 100; do
+    t=$(median "$work/fill.csv" "$row")
+    awk -v pct="$pct" -v l="$(wc -l <"$inputs/fill-$pct.dsc")" -v t="$t" -v s="$s" 'BEGIN {
+        printf "%-14s %9d %9.2f %12.2f %14.2f\n", "capacity " pct " %", l, t * 1e3, (t - s) * 1e3, (t - s) * 1e6 / l }'
+    row=$((row + 1))
+    rm -f "$inputs/fill-$pct.dsc"
 done
 
 # The floors the goals are measured against: `cat` of an empty file beside

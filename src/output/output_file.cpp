@@ -42,6 +42,17 @@ bool read_whole_file(std::FILE* file, std::string& data) {
     end_run(1);
 }
 
+// Cuts what is left of a longer file behind the bytes just written over it.
+// Only a file is cut: -o may name a device.
+bool cut_to_size(const std::string& name, uintmax_t size) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return true;
+    uintmax_t now = std::filesystem::file_size(name, ec);
+    if (ec) return false;
+    if (now > size) std::filesystem::resize_file(name, size, ec);
+    return !ec;
+}
+
 }  // namespace
 
 const char* template_extension(int part_count, int byte_order) {
@@ -127,7 +138,13 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     OutputState& out = ctx.output;
     std::string data = read_template(ctx, places);
 
-    out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");
+    // A file that is there already is written over in place and cut to size
+    // at the end, not emptied when opened: a file system may flush a file
+    // that was emptied and written again when it is closed, which costs
+    // more than a whole compile of a small description.
+    out.output_file = std::fopen(ctx.driver.output_name.c_str(), "r+b");
+    out.writing_over = out.output_file != nullptr;
+    if (!out.output_file) out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");
     if (!out.output_file) {
         report(ctx, msg::cannot_create_output_file, ctx.driver.output_name.c_str());
         end_run(1);
@@ -170,6 +187,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     bool failed = std::fflush(out.output_file) != 0 || std::ferror(out.output_file);
     failed = std::fclose(out.output_file) != 0 || failed;
     out.output_file = nullptr;
+    if (!failed && out.writing_over) failed = !cut_to_size(ctx.driver.output_name, bytes.size());
     if (failed) {
         report(ctx, msg::cannot_write_output_file, ctx.driver.output_name.c_str());
         discard_output(ctx);

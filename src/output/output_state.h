@@ -19,6 +19,7 @@ constexpr uint32_t TABLE_SPACE_START = 5668;  // behind the header and the forma
 struct OutputState {
     std::string template_path;
     std::FILE* output_file = nullptr;
+    bool writing_over = false;  // output_file was there before and is written over in place
     // The whole file is composed here and written in one go: the header
     // words are filled in behind the sections, which a file would pay for
     // with a seek and a reread of its buffer each time.

@@ -240,6 +240,20 @@ TEST_F(Output, FailedRunLeavesWhatIsNotAFileInPlace) {
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
 }
 
+// A file that is there already is written over in place: whatever it held
+// before, longer or shorter, the run leaves exactly the bytes of a fresh one.
+TEST_F(Output, AnExistingFileIsWrittenOverAndCutToSize) {
+    put_template(read_file(binary_dir + "/template.nop"));
+    ASSERT_EQ(run().code, 0);
+    const std::string fresh = read_file(dir.file("prog.dis"));
+    for (const std::string& before : {std::string(100000, 'x'), std::string("short"), std::string(), fresh}) {
+        write_file(dir.file("prog.dis"), before);
+        RunResult r = run();
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(read_file(dir.file("prog.dis")), fresh) << "a file of " << before.size() << " bytes before";
+    }
+}
+
 // With -o the messages name the output file as it was given.
 TEST_F(Output, MessagesNameTheOutputFileAsGiven) {
     put_template(read_file(binary_dir + "/template.nop"));
