@@ -7,25 +7,32 @@ namespace dscc {
 
 const char* const empty_text = "";
 
+std::string console_line(const Report& report) {
+    std::string line = report.file;
+    if (report.has_line) line += '(' + std::to_string(report.line) + ')';
+    line += ": ";
+    if (report.fatal)
+        line += "fatal error: ";
+    else if (report.kind == MessageKind::warning)
+        line += "warning " + std::to_string(report.number) + ": ";
+    else
+        line += "error " + std::to_string(report.number) + ": " +
+                (report.kind == MessageKind::syntax ? "syntax error: " : "");
+    return line + report.text + '\n';
+}
+
 void ConsoleSink::report(const Report& report) {
     // Ends the line of progress dots and leaves an empty line.
-    if (!reported_) out_ << "\n\n";
-    reported_ = true;
-    out_ << report.file << '(' << report.line << "): ";
-    if (report.fatal)
-        out_ << "fatal error: ";
-    else if (report.kind == MessageKind::warning)
-        out_ << "warning " << report.number << ": ";
-    else
-        out_ << "error " << report.number << ": " << (report.kind == MessageKind::syntax ? "syntax error: " : "");
-    out_ << report.text << '\n';
+    if (report.has_line && !reported_) out_ << "\n\n";
+    reported_ = reported_ || report.has_line;
+    out_ << console_line(report);
 }
 
 namespace {
 
 void send(Context& ctx, const MessageEntry& entry, bool fatal, std::string text) {
     ctx.sink->report(Report{entry.kind, fatal ? 0 : entry.number, fatal, ctx.driver.input_name, ctx.lex.line_number,
-                            std::move(text)});
+                            std::move(text), ctx.lex.cursor});
 }
 
 void print_error(Context& ctx, const MessageEntry& entry, const std::string& words, const char* item) {
@@ -45,6 +52,11 @@ void print_warning(Context& ctx, const MessageEntry& entry, const std::string& w
 }
 
 }  // namespace
+
+void report_found_after_input(Context& ctx, MessageId id, std::string text) {
+    const MessageEntry& entry = entry_of(id);
+    ctx.sink->report(Report{entry.kind, entry.number, false, ctx.driver.input_name, 0, std::move(text), -1, false});
+}
 
 namespace diagnostics_detail {
 

@@ -141,7 +141,13 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
         report(ctx, msg::cannot_find_input_file, ctx.driver.input_name.c_str());
         return 1;
     }
+    FileImageTarget file(template_places(program_path, host.template_env, host.executable), program_path);
+    return compile_description(ctx, file);
+}
 
+}  // namespace
+
+int compile_description(Context& ctx, ImageTarget& target) {
     read_sections(ctx);
 
     if (!ctx.driver.format_seen) report(ctx, msg::missing_format_section);
@@ -151,13 +157,24 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     // The tables are checked only once the template is read and the output
     // file created: a run that ends with error 2, 3 or 274 prints no table
     // warnings.
-    open_disassembler_file(ctx, template_places(program_path, host.template_env, host.executable));
+    target.open(ctx);
     check_tables(ctx);
-    write_disassembler_file(ctx, program_path);
+    target.write(ctx);
     return ctx.diag.error_count == 0 ? 0 : 1;
 }
 
-}  // namespace
+int run_compilation(Context& ctx, const std::function<int(Context&)>& steps) {
+    int code;
+    try {
+        code = steps(ctx);
+    } catch (const RunStopped& stop) {
+        code = stop.exit_code;
+    }
+    // After everything else the run printed, whether the file was written or not.
+    for (const LintFinding& finding : ctx.lint.findings) ctx.sink->text(lint_line(ctx, finding));
+    ctx.sink->flush();
+    return code;
+}
 
 void print_banner_lines(Context& ctx, const char* const* texts, int count, bool centred) {
     for (int i = 0; i < count; ++i) {
@@ -188,16 +205,7 @@ std::string derive_output_name(const std::string& input_name) {
 int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host) {
     // The context is large; keep it off the stack.
     auto ctx = std::make_unique<Context>(sink);
-    int code;
-    try {
-        code = compile(*ctx, args, host);
-    } catch (const RunStopped& stop) {
-        code = stop.exit_code;
-    }
-    // After everything else the run printed, whether the file was written or not.
-    for (const LintFinding& finding : ctx->lint.findings) sink.text(lint_line(*ctx, finding));
-    sink.flush();
-    return code;
+    return run_compilation(*ctx, [&](Context& c) { return compile(c, args, host); });
 }
 
 int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host) {

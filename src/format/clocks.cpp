@@ -2,6 +2,7 @@
 
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "format/attribute_lists.h"
 #include "format/clock_sequences.h"
 #include "format/format_parser.h"
@@ -314,6 +315,7 @@ void add_clock_identifier(Context& ctx, const char* identifier) {
     else
         format.clock_identifier_count += 1;
     format.clock_identifiers[position] = {identifier, static_cast<int16_t>(position + 1)};
+    note_symbol(ctx, SymbolKind::clock, identifier, position);
 }
 
 void check_clock_identifier(Context& ctx, const char* identifier) {

@@ -6,6 +6,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "format/attribute_lists.h"
 #include "format/clock_sequences.h"
 #include "format/clocks.h"
@@ -388,6 +389,7 @@ void parse_label(Context& ctx) {
     if (!identifier.empty()) {
         check_identifier(ctx, name);
         enter_identifier(ctx, name, slot);
+        note_symbol(ctx, SymbolKind::label, name, slot);
     }
     if (record.label_count < MAX_LABELS) record.label_count += 1;
 
