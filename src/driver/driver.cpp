@@ -6,6 +6,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "driver/command_line.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
@@ -85,19 +86,24 @@ void read_sections(Context& ctx) {
                 report(ctx, msg::start_table_not_first);
                 end_run(1);
             }
+            note_symbol(ctx, SymbolKind::table_header, table_name(ctx, line.table), line.table);
             line = compile_table_body(ctx, line.table);
             break;
         case LINE_FORMAT_HEADER:
+            note_symbol(ctx, SymbolKind::section, "FORMAT", line.code);
             line = parse_format_section(ctx);
             ctx.driver.format_seen = true;
             break;
         case LINE_EQU_HEADER:
+            note_symbol(ctx, SymbolKind::section, "EQU", line.code);
             line = parse_equ_section(ctx);
             break;
         case LINE_DEF_HEADER:
+            note_symbol(ctx, SymbolKind::section, "DEF", line.code);
             line = parse_def_section(ctx);
             break;
         case LINE_START_HEADER:
+            note_symbol(ctx, SymbolKind::section, "START", line.code);
             line = read_start_table(ctx);
             break;
         default:

@@ -2,6 +2,7 @@
 
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
+#include "format/format_words.h"
 #include "base/symbol_notes.h"
 #include "format/attribute_lists.h"
 #include "format/clock_sequences.h"
@@ -402,6 +403,11 @@ private:
 };
 
 }  // namespace
+
+std::span<const KeywordEntry> clock_attribute_words() { return clock_attributes; }
+std::span<const KeywordEntry> qualifier_attribute_words() { return qualifier_attributes; }
+std::span<const KeywordEntry> clock_edge_words() { return edge_words; }
+std::span<const KeywordEntry> qualifier_level_words() { return level_words; }
 
 // clock-entry := clock-identifier '=' attribute-list of clock-attribute
 void parse_clock(Context& ctx) {
