@@ -118,8 +118,10 @@ public:
         if (in_comment_) return p;
         p.place = current_place(prefix, true);
         if (section_ == SectionKind::format && depth_ > 0) {
+            bool qualifier = depth_ >= 2 && attribute_[1] == "qualifier";
             p.expects_attribute = expect_attribute_;
-            p.attribute = depth_ >= 2 && attribute_[1] == "qualifier" ? attribute_[2] : attribute_[1];
+            p.attribute = qualifier ? attribute_[2] : attribute_[1];
+            if (qualifier) p.entry = 'Q';
         }
         return p;
     }

@@ -50,7 +50,7 @@ std::vector<NameToken> scan_names(std::string_view text);
 struct CursorPlace {
     NamePlace place = NamePlace::text;
     SectionKind section = SectionKind::none;
-    char entry = 0;           // as NameToken::entry
+    char entry = 0;           // as NameToken::entry; 'Q' inside a clock qualifier
     std::string attribute;    // the FORMAT attribute whose value is being written, lower case
     bool expects_attribute = false;  // in a CLOCK, LABEL or qualifier list, where an attribute name goes
     bool line_start = false;  // nothing but blanks before the word on its line (and no line continued)
