@@ -285,7 +285,10 @@ private:
             if (chain_ && line_[i] == '%' && i + 1 < line_.size() && line_[i + 1] == '<') {
                 size_t name = i + 2, end = name;
                 while (end < line_.size() && is_name_char(line_[end])) ++end;
-                if (end > stop) break;
+                if (end > stop) {  // the label being typed
+                    in_string_ = true;
+                    return stop;
+                }
                 if (end > name) emit(name, end, NamePlace::print_label);
                 i = end;
                 continue;
