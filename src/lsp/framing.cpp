@@ -81,9 +81,10 @@ Frame FrameReader::next() {
         if (same_folded(name, "Content-Length")) {
             long long n = 0;
             bool digits = !value.empty() && value.size() <= 18;
-            for (char c : value) {
-                if (c < '0' || c > '9') digits = false;
-                else n = n * 10 + (c - '0');
+            // At most 18 digits: the number always fits.
+            for (size_t i = 0; digits && i < value.size(); ++i) {
+                if (value[i] < '0' || value[i] > '9') digits = false;
+                else n = n * 10 + (value[i] - '0');
             }
             if (!digits) {
                 bad = true;
