@@ -69,6 +69,15 @@ TEST(LspProtocol, ErrorsAreShownAndAnIncrementalFixClearsThem) {
     EXPECT_EQ(list[1]["range"]["start"]["character"], call.character);
     EXPECT_EQ(list[1]["range"]["end"]["character"], call.character + 4);
 
+    // On a line with a message, hover shows the message's reference entry.
+    server.request(3, "textDocument/hover", at(uri, format_entry, 0));
+    std::optional<json> reference = server.response(3);
+    ASSERT_TRUE(reference);
+    ASSERT_TRUE((*reference)["result"].is_object()) << reference->dump();
+    std::string entry = (*reference)["result"]["contents"]["value"];
+    EXPECT_EQ(entry.rfind("**error 49**: `illegal FORMAT definition:`", 0), 0u) << entry;
+    EXPECT_NE(entry.find("Cause:"), std::string::npos) << entry;
+
     // Two edits in one change, each of a range: the later one first, so
     // that the earlier one's positions still hold.
     json changes = json::array();
@@ -91,6 +100,30 @@ TEST(LspProtocol, ErrorsAreShownAndAnIncrementalFixClearsThem) {
     ASSERT_TRUE(server.response(9));
     server.notify("exit", nullptr);
     EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// With the lint option, the findings of --lint come as information.
+TEST(LspProtocol, LintFindingsWhenAsked) {
+    std::string text = "%%DEF\nint UNUSED;\n" + test_support::minimal_description;
+    for (bool lint : {false, true}) {
+        SCOPED_TRACE(lint);
+        PipeClient server(server_path);
+        server.request(0, "initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"lint", lint}}}});
+        ASSERT_TRUE(server.response(0));
+        server.notify("initialized", json::object());
+        server.open(uri, text);
+        std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+        ASSERT_TRUE(published);
+        const json& list = (*published)["params"]["diagnostics"];
+        if (!lint) {
+            EXPECT_EQ(list, json::array());
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u) << list.dump();
+        EXPECT_EQ(list[0]["severity"], 3);
+        EXPECT_EQ(list[0]["range"]["start"]["line"], 1);
+        EXPECT_NE(list[0]["message"].get<std::string>().find("UNUSED"), std::string::npos);
+    }
 }
 
 struct DefinitionCase {
