@@ -529,10 +529,12 @@ json Analysis::rename(const std::string& uri, Position at, const std::string& ne
     CompileOptions options;
     options.lint = lint_;
     CompileResult after = compile_source(file_name_, text, options);
-    std::multiset<std::pair<int, std::string>> before_reports;
-    for (const Report& r : result_.diagnostics) before_reports.insert({r.number, std::string(1, static_cast<char>(r.kind))});
+    // A report the text had before may stay (its item may now name the new
+    // name); any other is what the rename would break.
+    std::multiset<std::pair<int, MessageKind>> before_reports;
+    for (const Report& r : result_.diagnostics) before_reports.insert({r.number, r.kind});
     for (const Report& r : after.diagnostics) {
-        auto it = before_reports.find({r.number, std::string(1, static_cast<char>(r.kind))});
+        auto it = before_reports.find({r.number, r.kind});
         if (it != before_reports.end()) {
             before_reports.erase(it);
             continue;
