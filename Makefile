@@ -36,12 +36,14 @@ package: DEPS = build test
 package: build
 	cd $(BUILD) && cpack
 
-# Builds the fuzz targets in build-fuzz/ and runs each for FUZZ_SECONDS;
-# fails on any finding (fuzz/run.sh).
+# Builds the fuzz targets in build-fuzz/ and runs each for FUZZ_SECONDS
+# with FUZZ_WORKERS workers (fuzz/run.sh chooses when empty); fails on any
+# finding.
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?=
 fuzz: DEPS = build ci
 fuzz: deps
-	fuzz/run.sh $(FUZZ_SECONDS)
+	fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 # Times whole runs of a Release build in build-bench/ with hyperfine
 # (bench/run.sh); BENCH_RUNS sets the number of runs per input.

@@ -15,6 +15,8 @@
 # work, and prints each performance goal beside its measured ratio and
 # whether it is met.
 # DSCC=path times another build of dscc (its templates must lie beside it).
+# Last, bench/lsp.sh times the language server from a change to its
+# diagnostics.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -172,3 +174,6 @@ if [ "$floor_rss" -gt 0 ]; then
 else
     echo "peak RSS goal not measured: no static C++ program could be linked here"
 fi
+
+# The language server: change-to-diagnostics time beside the plain compile.
+"$root/bench/lsp.sh"

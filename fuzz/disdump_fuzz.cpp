@@ -3,6 +3,7 @@
 // and checked when it is sound. A malformed file must be refused with
 // DumpError, by the whole decoder and the partial one alike; any other
 // exception, a crash or a sanitizer report is a fault.
+#include <iomanip>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         std::vector<disdump::Finding> findings = disdump::check_image(r.dump);
         disdump::print_findings(r.dump, findings, out);
-        out << disdump::check_json(r.dump, "fuzz.dis", findings, nullptr).dump(2) << "\n";
+        // Streamed, as no one reads the text: the same serializer without
+        // the string that would hold it.
+        out << std::setw(2) << disdump::check_json(r.dump, "fuzz.dis", findings, nullptr) << "\n";
     }
-    out << j.dump(2) << "\n";
+    out << std::setw(2) << j << "\n";
     try {
         disdump::decode_file(file);
     } catch (const disdump::DumpError&) {

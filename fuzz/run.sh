@@ -1,19 +1,30 @@
 #!/bin/sh
 # Builds the fuzz targets in build-fuzz/ with clang (the root CMake file
 # with DSCC_FUZZ on) and runs each for the given number of seconds (default
-# 60). Fails on any finding: a crash, a sanitizer report, a time-out, a
-# leak or a broken check of the target; the input that found it is left in
-# build-fuzz/findings/. An input that ever found a fault belongs in
-# fuzz/regression/<target>/, which every run and the ordinary tests replay
-# first.
+# 60) with the given number of workers. Fails on any finding: a crash, a
+# sanitizer report, a time-out, a leak or a broken check of the target; the
+# input that found it is left in build-fuzz/findings/. An input that ever
+# found a fault belongs in fuzz/regression/<target>/, which every run and
+# the ordinary tests replay first.
+#
+#   fuzz/run.sh [SECONDS [WORKERS]]
+#
+# WORKERS defaults to 1 for a run of a minute or less per target (CI's) and
+# to one per core for a longer one; with more than one, libFuzzer's fork
+# mode runs that many processes on the target's one corpus.
 set -eu
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-case "$seconds" in
-    ''|*[!0-9]*) echo "usage: fuzz/run.sh [SECONDS]" >&2; exit 2 ;;
-esac
-# Absolute paths: the compiler target works in a directory of its own.
+cores=$(nproc 2>/dev/null || echo 2)
+if [ "$seconds" -le 60 ] 2>/dev/null; then default_workers=1; else default_workers=$cores; fi
+workers=${2:-$default_workers}
+for n in "$seconds" "$workers"; do
+    case "$n" in
+        ''|*[!0-9]*|0) echo "usage: fuzz/run.sh [SECONDS [WORKERS]]" >&2; exit 2 ;;
+    esac
+done
+# Absolute paths: the seeds are compiled in a directory of their own.
 root=$(pwd)
 build="$root/build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -26,15 +37,21 @@ fi
 cmake -S . -B "$build" -DDSCC_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+# A short allocation history and a small quarantine: most of a target's
+# time otherwise goes to recording where each of the JSON printer's and the
+# compiler's many allocations came from, and to fresh pages for memory that
+# is held back. Reports still name the faulting access in full.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:malloc_context_size=4:quarantine_size_mb=16"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 findings="$build/findings"
 rm -rf "$findings"
-mkdir -p "$findings" "$build/corpus/dscc" "$build/corpus/disdump"
+mkdir -p "$findings" "$build/corpus/dscc" "$build/corpus/disdump" "$build/corpus/lsp"
 
 # Description seeds: the bundled examples and the test fixtures.
 cp examples/*.dsc fuzz/seeds/dscc/* "$build/corpus/dscc/"
+# Server seeds: a whole session and a stream of malformed messages.
+cp fuzz/seeds/lsp/* "$build/corpus/lsp/"
 
 # Disassembler-file seeds: whatever of the description seeds the
 # sanitized compiler of this build compiles.
@@ -53,26 +70,29 @@ run_target() {
     target=$1
     max_len=$2
     shift 2
-    echo "== $target: $seconds s"
+    echo "== $target: $seconds s, $workers worker(s)"
     log="$build/$target.log"
+    parallel=""
+    [ "$workers" -gt 1 ] && parallel="-fork=$workers"
     if ! "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-        "$@" >"$log" 2>&1; then
+        $parallel "$@" >"$log" 2>&1; then
         status=1
     fi
-    grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$log" || true
-    if grep -E -q "ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:|==dscc_fuzz==" "$log"; then
+    grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb|^INFO: fork: .*(DONE|exiting)|^#[0-9]+: cov" "$log" | tail -3 || true
+    if grep -E -q "ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:|==dscc_fuzz==|deadly signal" "$log"; then
         status=1
     fi
 }
 
 # The regression inputs join the corpus (git keeps no empty directory).
-for t in dscc disdump; do
+for t in dscc disdump lsp; do
     [ -d "fuzz/regression/$t" ] && cp fuzz/regression/$t/* "$build/corpus/$t/" 2>/dev/null || true
 done
 
 run_target dscc_fuzz 16384 -dict="$root/fuzz/dsc.dict" "$build/corpus/dscc"
 run_target disdump_fuzz 65536 "$build/corpus/disdump"
+run_target lsp_fuzz 65536 -dict="$root/fuzz/lsp.dict" "$build/corpus/lsp"
 
 if [ -n "$(ls -A "$findings")" ]; then
     status=1

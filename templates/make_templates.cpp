@@ -1,9 +1,10 @@
 // Writes the five template files of the disassembler file into the given
-// directory. Their layout is described in the README; the compiler relies
-// only on the two markers, the flag bytes, the logo field and the run
-// ending in two zero bytes behind it.
+// directory. Their layout is described in the README and made by
+// output/template_layout.h, which a compilation in memory uses too.
 #include <cstdio>
 #include <string>
+
+#include "output/template_layout.h"
 
 namespace {
 
@@ -16,26 +17,6 @@ struct Variant {
 const Variant variants[] = {
     {"nop", 1, 0}, {"l2p", 2, 1}, {"b2p", 2, 0}, {"l4p", 4, 1}, {"b4p", 4, 0},
 };
-
-constexpr size_t LOGO_MARKER_AT = 16;
-constexpr size_t LOGO_BASE = LOGO_MARKER_AT + 8;
-constexpr size_t LOGO_FIELD_AT = LOGO_BASE + 39;
-constexpr size_t LOGO_FIELD_SIZE = 38;
-constexpr size_t RUN_AT = LOGO_FIELD_AT + LOGO_FIELD_SIZE;
-constexpr size_t IMAGE_MARKER_AT = 112;
-
-std::string build(const Variant& v) {
-    std::string t(IMAGE_MARKER_AT + 10, '\0');
-    t.replace(0, 8, "DSCCTPL1");
-    t[8] = static_cast<char>(v.part_count);
-    t[9] = static_cast<char>(v.byte_order);
-    t.replace(LOGO_MARKER_AT, 7, "<%SID%>");
-    // The run behind the logo field: a name, then the two zero bytes that end it.
-    const std::string run = std::string("dscc") + '\0' + '\0';
-    t.replace(RUN_AT, run.size(), run);
-    t.replace(IMAGE_MARKER_AT, 8, "%<CTID>%");
-    return t;  // the image follows the marker's two trailing bytes
-}
 
 }  // namespace
 
@@ -51,7 +32,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: cannot create %s\n", argv[0], path.c_str());
             return 1;
         }
-        std::string t = build(v);
+        std::string t = dscc::template_layout::template_bytes(v.part_count, v.byte_order);
         bool ok = std::fwrite(t.data(), 1, t.size(), f) == t.size();
         ok = std::fclose(f) == 0 && ok;
         if (!ok) {

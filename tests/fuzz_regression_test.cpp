@@ -15,6 +15,8 @@
 
 #include "disdump/cli.h"
 #include "image_check.h"
+#include "lsp/framing.h"
+#include "lsp/server.h"
 #include "test_support.h"
 
 using namespace test_support;
@@ -63,6 +65,31 @@ TEST(FuzzRegression, DisassemblerFilesAreShownOrRefused) {
             EXPECT_TRUE(code == 0 || code == 1) << code;
             EXPECT_EQ(code == 1, !err.str().empty()) << err.str();
         }
+    }
+}
+
+// The server's corpora: whatever the byte stream, every answer is a frame
+// holding a JSON-RPC object, and the run ends with exit code 0 or 1.
+TEST(FuzzRegression, ServerStreamsAreAnsweredInFrames) {
+    std::vector<std::string> files = files_in("fuzz/seeds/lsp");
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files_in("fuzz/regression/lsp")) files.push_back(f);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::istringstream in(read_file(path));
+        std::ostringstream out;
+        dscc::lsp::Server server(out);
+        int code = server.run(in);
+        EXPECT_TRUE(code == 0 || code == 1) << code;
+        std::istringstream answers(out.str());
+        dscc::lsp::FrameReader reader(answers);
+        int frames = 0;
+        for (dscc::lsp::Frame f = reader.next(); f.kind != dscc::lsp::Frame::end; f = reader.next(), ++frames) {
+            ASSERT_EQ(f.kind, dscc::lsp::Frame::message);
+            nlohmann::json j = nlohmann::json::parse(f.body);
+            EXPECT_EQ(j.value("jsonrpc", ""), "2.0");
+        }
+        EXPECT_GT(frames, 0) << "every seed asks for an answer";
     }
 }
 

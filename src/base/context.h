@@ -7,6 +7,7 @@
 
 #include "base/diagnostics_state.h"
 #include "base/sink.h"
+#include "base/symbol_log.h"
 #include "declarations/declaration_state.h"
 #include "driver/driver_state.h"
 #include "format/format_state.h"
@@ -44,6 +45,7 @@ struct Context {
     TableState tables;
     OutputState output;
     LintState lint;
+    SymbolLog symbol_log;
 };
 
 [[noreturn]] inline void end_run(int exit_code) { throw RunStopped{exit_code}; }

@@ -7,32 +7,32 @@ namespace dscc {
 
 const char* const empty_text = "";
 
+std::string console_line(const Report& report) {
+    std::string line = report.file;
+    if (report.has_line) line += '(' + std::to_string(report.line) + ')';
+    line += ": ";
+    if (report.fatal)
+        line += "fatal error: ";
+    else if (report.kind == MessageKind::warning)
+        line += "warning " + std::to_string(report.number) + ": ";
+    else
+        line += "error " + std::to_string(report.number) + ": " +
+                (report.kind == MessageKind::syntax ? "syntax error: " : "");
+    return line + report.text + '\n';
+}
+
 void ConsoleSink::report(const Report& report) {
     // Ends the line of progress dots and leaves an empty line.
-    std::string line = reported_ ? "" : "\n\n";
-    reported_ = true;
-    line += report.file;
-    line += '(';
-    line += std::to_string(report.line);
-    line += "): ";
-    if (report.fatal) {
-        line += "fatal error: ";
-    } else {
-        line += report.kind == MessageKind::warning ? "warning " : "error ";
-        line += std::to_string(report.number);
-        line += ": ";
-        if (report.kind == MessageKind::syntax) line += "syntax error: ";
-    }
-    line += report.text;
-    line += '\n';
-    text(line);
+    std::string line = report.has_line && !reported_ ? "\n\n" : "";
+    reported_ = reported_ || report.has_line;
+    text(line + console_line(report));
 }
 
 namespace {
 
 void send(Context& ctx, const MessageEntry& entry, bool fatal, std::string text) {
     ctx.sink->report(Report{entry.kind, fatal ? 0 : entry.number, fatal, ctx.driver.input_name, ctx.lex.line_number,
-                            std::move(text)});
+                            std::move(text), ctx.lex.cursor});
 }
 
 void print_error(Context& ctx, const MessageEntry& entry, const std::string& words, const char* item) {
@@ -52,6 +52,11 @@ void print_warning(Context& ctx, const MessageEntry& entry, const std::string& w
 }
 
 }  // namespace
+
+void report_found_after_input(Context& ctx, MessageId id, std::string text) {
+    const MessageEntry& entry = entry_of(id);
+    ctx.sink->report(Report{entry.kind, entry.number, false, ctx.driver.input_name, 0, std::move(text), -1, false});
+}
 
 namespace diagnostics_detail {
 

@@ -53,6 +53,10 @@ bool was_reported(const Context& ctx, const Message<Values...>& message) {
     return ctx.diag.reported.test(static_cast<size_t>(message.id));
 }
 
+// A warning found once the input is read: it names no line and is not
+// counted (warning 1, of the table checks).
+void report_found_after_input(Context& ctx, MessageId id, std::string text);
+
 // A message's words filled in, for a message printed in a form of its own.
 template <typename... Values>
 std::string message_text(const Message<Values...>& message, std::type_identity_t<Values>... values) {

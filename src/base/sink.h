@@ -20,7 +20,17 @@ struct Report {
     std::string file;
     int line;
     std::string text;   // the words, filled in, and the item
+    // The read position on the line at the moment of the report, for a
+    // caller that marks the word (an editor); the console shows no column.
+    int column = -1;
+    // False for a report found once the input is read, which names no line
+    // ("file: warning 1: ..."): the console prints it without the empty
+    // line that the first numbered report puts after the progress dots.
+    bool has_line = true;
 };
+
+// The report as the console prints it, with its line end.
+std::string console_line(const Report& report);
 
 class Sink {
 public:

@@ -1,6 +1,7 @@
 #include "declarations/table_declarations.h"
 
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
@@ -50,6 +51,7 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
     file_text(decl.table_name_index, name, decl.table_name_count);
     decl.table_name_lines[decl.table_name_count] = ctx.lex.line_number;
     decl.table_names[decl.table_name_count++] = {name, code};
+    note_symbol(ctx, SymbolKind::table, name, code);
     if (kind == INDEX_TABLE_BASE) {
         code += 1;
         decl.index_table_count += 1;
@@ -121,6 +123,8 @@ bool parse_label_line(Context& ctx) {
             give_back_name(ctx, alias);
         } else if (!add_label_identifier(ctx, alias, decl.label_identifiers[head].label_slot, head)) {
             give_back_name(ctx, alias);
+        } else {
+            note_symbol(ctx, SymbolKind::label_identifier, alias, decl.label_identifier_count - 1);
         }
         skip_blanks(ctx);
         if (current_char(ctx) != ',') return true;

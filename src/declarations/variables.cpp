@@ -2,6 +2,7 @@
 
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
@@ -70,6 +71,7 @@ void parse_define(Context& ctx) {
         return;
     }
     file_text(decl.constant_index, name, decl.constant_count);
+    note_symbol(ctx, SymbolKind::define, name, decl.constant_count);
     decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value), ctx.lex.line_number};
 }
 
@@ -93,6 +95,7 @@ void declare_variable(Context& ctx, const char* name, int type_class) {
     uint16_t code = type_class == STATIC_CHAR_CODE
                         ? STATIC_CHAR_CODE
                         : static_cast<uint16_t>(type_class | decl.global_variable_count);
+    note_symbol(ctx, SymbolKind::variable, name, decl.global_variable_count);
     decl.global_variables[decl.global_variable_count++] = {name, code, ctx.lex.line_number};
 }
 

@@ -6,6 +6,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "driver/command_line.h"
 #include "format/format_parser.h"
 #include "lexer/line_reader.h"
@@ -85,19 +86,24 @@ void read_sections(Context& ctx) {
                 report(ctx, msg::start_table_not_first);
                 end_run(1);
             }
+            note_symbol(ctx, SymbolKind::table_header, table_name(ctx, line.table), line.table);
             line = compile_table_body(ctx, line.table);
             break;
         case LINE_FORMAT_HEADER:
+            note_symbol(ctx, SymbolKind::section, "FORMAT", line.code);
             line = parse_format_section(ctx);
             ctx.driver.format_seen = true;
             break;
         case LINE_EQU_HEADER:
+            note_symbol(ctx, SymbolKind::section, "EQU", line.code);
             line = parse_equ_section(ctx);
             break;
         case LINE_DEF_HEADER:
+            note_symbol(ctx, SymbolKind::section, "DEF", line.code);
             line = parse_def_section(ctx);
             break;
         case LINE_START_HEADER:
+            note_symbol(ctx, SymbolKind::section, "START", line.code);
             line = read_start_table(ctx);
             break;
         default:
@@ -141,7 +147,13 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
         report(ctx, msg::cannot_find_input_file, ctx.driver.input_name.c_str());
         return 1;
     }
+    FileImageTarget file(template_places(program_path, host.template_env, host.executable), program_path);
+    return compile_description(ctx, file);
+}
 
+}  // namespace
+
+int compile_description(Context& ctx, ImageTarget& target) {
     read_sections(ctx);
 
     if (!ctx.driver.format_seen) report(ctx, msg::missing_format_section);
@@ -151,13 +163,24 @@ int compile(Context& ctx, const std::vector<std::string>& args, const Host& host
     // The tables are checked only once the template is read and the output
     // file created: a run that ends with error 2, 3 or 274 prints no table
     // warnings.
-    open_disassembler_file(ctx, template_places(program_path, host.template_env, host.executable));
+    target.open(ctx);
     check_tables(ctx);
-    write_disassembler_file(ctx, program_path);
+    target.write(ctx);
     return ctx.diag.error_count == 0 ? 0 : 1;
 }
 
-}  // namespace
+int run_compilation(Context& ctx, const std::function<int(Context&)>& steps) {
+    int code;
+    try {
+        code = steps(ctx);
+    } catch (const RunStopped& stop) {
+        code = stop.exit_code;
+    }
+    // After everything else the run printed, whether the file was written or not.
+    for (const LintFinding& finding : ctx.lint.findings) ctx.sink->text(lint_line(ctx, finding));
+    ctx.sink->flush();
+    return code;
+}
 
 void print_banner_lines(Context& ctx, const char* const* texts, int count, bool centred) {
     for (int i = 0; i < count; ++i) {
@@ -188,16 +211,7 @@ std::string derive_output_name(const std::string& input_name) {
 int run_dscc(const std::vector<std::string>& args, Sink& sink, const Host& host) {
     // The context is large; keep it off the stack.
     auto ctx = std::make_unique<Context>(sink);
-    int code;
-    try {
-        code = compile(*ctx, args, host);
-    } catch (const RunStopped& stop) {
-        code = stop.exit_code;
-    }
-    // After everything else the run printed, whether the file was written or not.
-    for (const LintFinding& finding : ctx->lint.findings) sink.text(lint_line(*ctx, finding));
-    sink.flush();
-    return code;
+    return run_compilation(*ctx, [&](Context& c) { return compile(c, args, host); });
 }
 
 int run_dscc(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const Host& host) {

@@ -3,6 +3,7 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "format/clocks.h"
 #include "lexer/keywords.h"
 #include "lexer/line_reader.h"
@@ -60,6 +61,7 @@ void parse_clock_sequence(Context& ctx) {
         } else {
             format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
                 identifier, static_cast<int16_t>(position)};
+            note_symbol(ctx, SymbolKind::clock_sequence, identifier, position);
         }
     }
 

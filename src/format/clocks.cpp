@@ -2,6 +2,8 @@
 
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
+#include "format/format_words.h"
+#include "base/symbol_notes.h"
 #include "format/attribute_lists.h"
 #include "format/clock_sequences.h"
 #include "format/format_parser.h"
@@ -314,6 +316,7 @@ void add_clock_identifier(Context& ctx, const char* identifier) {
     else
         format.clock_identifier_count += 1;
     format.clock_identifiers[position] = {identifier, static_cast<int16_t>(position + 1)};
+    note_symbol(ctx, SymbolKind::clock, identifier, position);
 }
 
 void check_clock_identifier(Context& ctx, const char* identifier) {
@@ -400,6 +403,11 @@ private:
 };
 
 }  // namespace
+
+std::span<const KeywordEntry> clock_attribute_words() { return clock_attributes; }
+std::span<const KeywordEntry> qualifier_attribute_words() { return qualifier_attributes; }
+std::span<const KeywordEntry> clock_edge_words() { return edge_words; }
+std::span<const KeywordEntry> qualifier_level_words() { return level_words; }
 
 // clock-entry := clock-identifier '=' attribute-list of clock-attribute
 void parse_clock(Context& ctx) {

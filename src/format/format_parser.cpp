@@ -4,6 +4,7 @@
 
 #include "declarations/table_declarations.h"
 #include "base/diagnostics.h"
+#include "format/format_words.h"
 #include "format/clock_sequences.h"
 #include "format/clocks.h"
 #include "format/labels.h"
@@ -241,6 +242,8 @@ bool ends_section(int code) {
 }
 
 }  // namespace
+
+std::span<const KeywordEntry> format_entry_words() { return format_keywords; }
 
 // format-section := format-line*
 // format-line    := format-keyword ':' entry | label-identifier ':' text

@@ -6,6 +6,8 @@
 #include "declarations/table_declarations.h"
 #include "declarations/variables.h"
 #include "base/diagnostics.h"
+#include "format/format_words.h"
+#include "base/symbol_notes.h"
 #include "format/attribute_lists.h"
 #include "format/clock_sequences.h"
 #include "format/clocks.h"
@@ -366,6 +368,10 @@ private:
 
 }  // namespace
 
+std::span<const KeywordEntry> label_attribute_words() { return label_attributes; }
+std::span<const KeywordEntry> label_radix_words() { return radix_words; }
+std::span<const KeywordEntry> label_type_words() { return type_words; }
+
 // label-entry := label-identifier '=' attribute-list of label-attribute
 void parse_label(Context& ctx) {
     FormatState& format = ctx.format;
@@ -388,6 +394,7 @@ void parse_label(Context& ctx) {
     if (!identifier.empty()) {
         check_identifier(ctx, name);
         enter_identifier(ctx, name, slot);
+        note_symbol(ctx, SymbolKind::label, name, slot);
     }
     if (record.label_count < MAX_LABELS) record.label_count += 1;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/symbol_notes.h"
 #include "format/labels.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
@@ -61,6 +62,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     }
     // A name of blanks only is as illegal as an empty one.
     if (!*name) report(ctx, msg::illegal_symbol_name);
+    else note_symbol(ctx, SymbolKind::symbol, name, position);
     format.symbol_names_next += static_cast<int>(std::strlen(name)) + 1;
 
     if (!expect_char(ctx, ',')) report(ctx, msg::missing_comma_after_symbol_name);

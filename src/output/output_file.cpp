@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "output/image.h"
+#include "output/template_layout.h"
 #include "output/template_lookup.h"
 
 namespace dscc {
@@ -149,13 +150,17 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
         report(ctx, msg::cannot_create_output_file, ctx.driver.output_name.c_str());
         end_run(1);
     }
-
-    long image_marker = find_marker(data, IMAGE_MARKER);
-    long logo_marker = find_marker(data, LOGO_MARKER);
-    if (image_marker < 0 || logo_marker < 0) {
+    if (!start_image(ctx, std::move(data))) {
         report(ctx, msg::missing_marker_in_template, out.template_path.c_str());
         discard_output(ctx);
     }
+}
+
+bool start_image(Context& ctx, std::string data) {
+    OutputState& out = ctx.output;
+    long image_marker = find_marker(data, IMAGE_MARKER);
+    long logo_marker = find_marker(data, LOGO_MARKER);
+    if (image_marker < 0 || logo_marker < 0) return false;
     out.image_start = static_cast<uint32_t>(image_marker) + 10;
     out.logo_base = static_cast<uint32_t>(logo_marker) + 8;
     patch_logo(data, out.logo_base, ctx.format.logo_text);
@@ -164,16 +169,37 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     out.file_end = out.file_bytes.size();
     out.position = out.image_start;
     out.image_offset = 0;
+    return true;
+}
+
+int compose_image(Context& ctx) {
+    OutputState& out = ctx.output;
+    out.table_space_percent = write_image(ctx);
+    out.file_bytes.resize(out.file_end);
+    return out.table_space_percent;
+}
+
+void report_table_space(Context& ctx, int percent) {
+    ctx.sink->text("Used " + std::to_string(percent) + "% of maximum table space.\n");
+}
+
+void MemoryImageTarget::open(Context& ctx) {
+    start_image(ctx, template_layout::template_bytes(ctx.format.part_count, ctx.format.byte_order));
+}
+
+void MemoryImageTarget::write(Context& ctx) {
+    int percent = compose_image(ctx);
+    if (ctx.diag.error_count != 0) end_run(1);
+    report_table_space(ctx, percent);
 }
 
 void write_disassembler_file(Context& ctx, const std::string& program_path) {
     OutputState& out = ctx.output;
-    int percent = write_image(ctx);
+    int percent = compose_image(ctx);
     // Nothing of a failed image reaches the disk.
     if (ctx.diag.error_count != 0) discard_output(ctx);
 
-    std::string& bytes = out.file_bytes;
-    bytes.resize(out.file_end);
+    const std::string& bytes = out.file_bytes;
     for (size_t at = 0; at < bytes.size(); at += TEMPLATE_BLOCK) {
         size_t n = std::min(bytes.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
         if (std::fwrite(bytes.data() + at, 1, n, out.output_file) != n) {
@@ -192,7 +218,7 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
         report(ctx, msg::cannot_write_output_file, ctx.driver.output_name.c_str());
         discard_output(ctx);
     }
-    ctx.sink->text("Used " + std::to_string(percent) + "% of maximum table space.\n");
+    report_table_space(ctx, percent);
 }
 
 }  // namespace dscc

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -23,6 +24,46 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
 // deleted again when the image failed or the file could not be written; the
 // table-space line is printed once the file is closed.
 void write_disassembler_file(Context& ctx, const std::string& program_path);
+
+// The steps both kinds of output share. start_image takes the template's
+// bytes and patches the logo into them; false when a marker is missing.
+// compose_image writes the image behind the template and returns the
+// table-space figure, also kept in the output state; report_table_space
+// prints it.
+bool start_image(Context& ctx, std::string template_data);
+int compose_image(Context& ctx);
+void report_table_space(Context& ctx, int percent);
+
+// Where a compilation's image goes, once the description is read.
+class ImageTarget {
+public:
+    virtual ~ImageTarget() = default;
+    // Before the table checks: the template, and the file when there is one.
+    virtual void open(Context& ctx) = 0;
+    // The image into the copy; the run ends when it failed.
+    virtual void write(Context& ctx) = 0;
+};
+
+// The disassembler file, from the first of the template places.
+class FileImageTarget final : public ImageTarget {
+public:
+    FileImageTarget(std::vector<std::string> places, std::string program_path)
+        : places_(std::move(places)), program_path_(std::move(program_path)) {}
+    void open(Context& ctx) override { open_disassembler_file(ctx, places_); }
+    void write(Context& ctx) override { write_disassembler_file(ctx, program_path_); }
+
+private:
+    std::vector<std::string> places_;
+    std::string program_path_;
+};
+
+// Memory only: the built-in template, no file; the bytes stay in
+// ctx.output.file_bytes. The image and its table-space check are the file's.
+class MemoryImageTarget final : public ImageTarget {
+public:
+    void open(Context& ctx) override;
+    void write(Context& ctx) override;
+};
 
 // The directory part of the program path (up to and including its last
 // slash, backslash or colon) followed by "template" and the extension that

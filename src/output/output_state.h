@@ -29,6 +29,7 @@ struct OutputState {
     uint32_t image_start = 0;
     uint32_t logo_base = 0;
     uint32_t image_offset = 0;
+    int table_space_percent = -1;  // once the image is written, even when too large
 
     // Section offsets for the header.
     uint16_t lookup_directory_offset = 0;

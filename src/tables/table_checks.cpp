@@ -37,9 +37,9 @@ void check_duplicate_conditions(Context& ctx, int first, int end, int table_numb
             const LookupEntry& b = t.lookup_entries[j];
             if (a.relation != b.relation || a.pattern != b.pattern) continue;
             // Found once the input is read: no line number, and not counted.
-            ctx.sink->text(ctx.driver.input_name + ": warning 1: " +
-                           message_text(msg::duplicate_conditions_in_lookup_table, i - first + 1, j - first + 1, name) +
-                           "\n");
+            report_found_after_input(
+                ctx, msg::duplicate_conditions_in_lookup_table.id,
+                message_text(msg::duplicate_conditions_in_lookup_table, i - first + 1, j - first + 1, name));
         }
     }
 }

@@ -10,7 +10,7 @@ using namespace test_support;
 
 namespace {
 
-const char* const pages[] = {"dscc", "disdump"};
+const char* const pages[] = {"dscc", "disdump", "dscc-lsp"};
 
 bool groff_installed() { return std::system("command -v groff >/dev/null 2>&1") == 0; }
 

@@ -25,6 +25,8 @@ cp "$source_dir/examples/z80.dsc" "$work/elsewhere/"
 same_as_reference "$work/elsewhere"
 [ "$(man -w dscc)" = /usr/share/man/man1/dscc.1 ] || fail "man -w dscc: $(man -w dscc 2>&1)"
 [ "$(man -w disdump)" = /usr/share/man/man1/disdump.1 ] || fail "man -w disdump: $(man -w disdump 2>&1)"
+[ "$(command -v dscc-lsp)" = /usr/bin/dscc-lsp ] || fail "PATH finds $(command -v dscc-lsp), not /usr/bin/dscc-lsp"
+[ "$(man -w dscc-lsp)" = /usr/share/man/man1/dscc-lsp.1 ] || fail "man -w dscc-lsp: $(man -w dscc-lsp 2>&1)"
 
 dpkg -r dscc >"$work/dpkg.log" 2>&1 || fail "dpkg -r failed: $(cat "$work/dpkg.log")"
 [ ! -e /usr/bin/dscc ] && [ ! -e /usr/share/dscc ] || fail "dpkg -r left files behind"

@@ -11,9 +11,12 @@ source_dir=$2
 cat >"$work/expected" <<'LIST'
 bin/disdump
 bin/dscc
+bin/dscc-lsp
 share/bash-completion/completions/disdump
 share/bash-completion/completions/dscc
 share/doc/dscc/LICENSE
+share/doc/dscc/editors/README.md
+share/doc/dscc/editors/nvim/dscc-lsp.lua
 share/doc/dscc/guide.md
 share/doc/dscc/messages.md
 share/dscc/template.b2p
@@ -22,6 +25,7 @@ share/dscc/template.l2p
 share/dscc/template.l4p
 share/dscc/template.nop
 share/man/man1/disdump.1
+share/man/man1/dscc-lsp.1
 share/man/man1/dscc.1
 share/vim/vimfiles/compiler/dscc.vim
 share/vim/vimfiles/ftdetect/dsc.vim
@@ -36,7 +40,9 @@ tree() {
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 tree "$work/prefix" >"$work/actual"
 diff "$work/expected" "$work/actual" || fail "cmake --install laid out another tree (diff above)"
-[ -x "$work/prefix/bin/dscc" ] && [ -x "$work/prefix/bin/disdump" ] || fail "the programs are not executable"
+[ -x "$work/prefix/bin/dscc" ] && [ -x "$work/prefix/bin/disdump" ] && [ -x "$work/prefix/bin/dscc-lsp" ] ||
+    fail "the programs are not executable"
+"$work/prefix/bin/dscc-lsp" --version | grep -qx "dscc-lsp [0-9.]*" || fail "the installed dscc-lsp does not run"
 
 reference
 compile_example "$work/elsewhere" "$work/prefix/bin"

@@ -35,12 +35,12 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 # Computed from the programs' libraries, not written by hand: statically
 # linked programs need none, dynamically linked ones the C and C++ runtimes.
-if file "$root/usr/bin/dscc" "$root/usr/bin/disdump" | grep -q "dynamically linked"; then
+if file "$root/usr/bin/dscc" "$root/usr/bin/disdump" "$root/usr/bin/dscc-lsp" | grep -q "dynamically linked"; then
     case "$(field Depends)" in *libc6*libstdc++6*|*libstdc++6*libc6*) ;; *) fail "Depends: $(field Depends)" ;; esac
 else
     [ -z "$(field Depends)" ] || fail "static programs, yet Depends: $(field Depends)"
 fi
-for f in usr/bin/dscc usr/bin/disdump usr/share/dscc/template.nop usr/share/dscc/template.b4p \
+for f in usr/bin/dscc usr/bin/disdump usr/bin/dscc-lsp usr/share/man/man1/dscc-lsp.1 usr/share/dscc/template.nop usr/share/dscc/template.b4p \
     usr/share/man/man1/dscc.1 usr/share/man/man1/disdump.1 usr/share/doc/dscc/LICENSE \
     usr/share/doc/dscc/guide.md usr/share/bash-completion/completions/dscc; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"

@@ -1,0 +1,555 @@
+#include "lsp/analysis.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <span>
+
+#include "base/keyword_tables.h"
+#include "base/messages.h"
+#include "format/format_state.h"
+#include "format/format_words.h"
+#include "lexer/keywords.h"
+#include "lsp/message_reference.h"
+
+namespace dscc::lsp {
+
+namespace {
+
+// The protocol's numbers.
+enum LspSymbolKind { NAMESPACE = 3, FIELD = 8, ENUM = 10, FUNCTION = 12, VARIABLE = 13, CONSTANT = 14,
+                     ENUM_MEMBER = 22, EVENT = 24 };
+enum CompletionKind { C_FUNCTION = 3, C_FIELD = 5, C_VARIABLE = 6, C_CLASS = 7, C_MODULE = 9, C_ENUM = 13,
+                      C_KEYWORD = 14, C_CONSTANT = 21, C_EVENT = 23 };
+
+bool same_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+    return true;
+}
+
+const char* kind_word(const DeclaredSymbol& s) {
+    switch (s.kind) {
+    case SymbolKind::section: return "section";
+    case SymbolKind::table:
+    case SymbolKind::table_header: return s.table_kind == 'L' ? "lookup table" : s.table_kind == 'I' ? "index table"
+                                          : s.table_kind == 'V' ? "value table" : "table";
+    case SymbolKind::clock: return "clock";
+    case SymbolKind::label: return "label";
+    case SymbolKind::label_identifier: return "label identifier";
+    case SymbolKind::clock_sequence: return "clock sequence";
+    case SymbolKind::symbol: return "symbol";
+    case SymbolKind::variable: return "global variable";
+    case SymbolKind::define: return "define";
+    }
+    return "name";
+}
+
+bool in_span(std::string_view word, std::span<const KeywordEntry> table) {
+    for (const KeywordEntry& k : table)
+        if (same_folded(word, k.name)) return true;
+    return false;
+}
+
+// Words that no renamed name may take: the commands, TELL and TELLPART, the
+// section keywords, "none" and "W", and the type words of the DEF section.
+bool is_reserved(std::string_view word) {
+    if (in_span(word, command_keywords) || in_span(word, tell_keywords) || in_span(word, section_keywords)) return true;
+    for (const char* w : {"none", "W", "int", "char", "long", "unsigned", "static", "define", "LT", "IT", "VT"})
+        if (same_folded(word, w)) return true;
+    return false;
+}
+
+bool is_identifier(std::string_view word) {
+    if (word.empty() || !is_name_start(word[0])) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) { return is_name_char(c); });
+}
+
+json position_json(Position p) { return {{"line", p.line}, {"character", p.character}}; }
+
+json item(const std::string& label, int kind, const std::string& detail = {}, const std::string& insert = {}) {
+    json i = {{"label", label}, {"kind", kind}};
+    if (!detail.empty()) i["detail"] = detail;
+    if (!insert.empty()) i["insertText"] = insert;
+    return i;
+}
+
+void add_words(json& items, std::span<const KeywordEntry> words, int kind, const char* suffix = "") {
+    for (const KeywordEntry& w : words) items.push_back(item(w.name, kind, {}, std::string(w.name) + suffix));
+}
+
+}  // namespace
+
+Analysis::Analysis(const Document& document, const std::string& file_name, bool lint)
+    : document_(document), file_name_(file_name), lint_(lint) {
+    CompileOptions options;
+    options.lint = lint;
+    result_ = compile_source(file_name, document.text(), options);
+}
+
+const std::vector<NameToken>& Analysis::tokens() const {
+    if (!tokens_) tokens_ = scan_names(document_.text());
+    return *tokens_;
+}
+
+std::string_view Analysis::text_of(const NameToken& t) const {
+    std::string_view line = document_.line(t.line);
+    if (static_cast<size_t>(t.column) >= line.size()) return {};
+    return line.substr(static_cast<size_t>(t.column), static_cast<size_t>(t.length));
+}
+
+json Analysis::range_of(const NameToken& t, Encoding e) const {
+    std::string_view line = document_.line(t.line);
+    Position start{t.line, Document::units_of(line, static_cast<size_t>(t.column), e)};
+    Position end{t.line, Document::units_of(line, static_cast<size_t>(t.column + t.length), e)};
+    return {{"start", position_json(start)}, {"end", position_json(end)}};
+}
+
+json Analysis::whole_line(int line, Encoding e) const {
+    std::string_view text = document_.line(line);
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) first = 0;
+    size_t last = text.find_last_not_of(" \t\r");
+    size_t end = last == std::string_view::npos ? text.size() : last + 1;
+    return {{"start", position_json({line, Document::units_of(text, first, e)})},
+            {"end", position_json({line, Document::units_of(text, end, e)})}};
+}
+
+int Analysis::report_line(const Report& r) const {
+    int last = std::max(document_.line_count() - 1, 0);
+    if (!r.has_line) {
+        // Warning 1 names its lookup table last: it is shown on the table's header.
+        for (const DeclaredSymbol& s : result_.symbols) {
+            if (s.kind != SymbolKind::table_header) continue;
+            std::string tail = " of " + s.name;
+            if (r.text.size() >= tail.size() && r.text.compare(r.text.size() - tail.size(), tail.size(), tail) == 0)
+                return std::clamp(s.line - 1, 0, last);
+        }
+        return 0;
+    }
+    return std::clamp(r.line - 1, 0, last);
+}
+
+json Analysis::diagnostics(Encoding e) const {
+    json list = json::array();
+    for (const Report& r : result_.diagnostics) {
+        int line = report_line(r);
+        json range = whole_line(line, e);
+        // Narrowed to the word at the read position: the word that ends
+        // there, or else the one that begins there.
+        std::string_view text = document_.line(line);
+        if (r.has_line && r.line - 1 == line && r.column >= 0 && static_cast<size_t>(r.column) <= text.size()) {
+            size_t c = static_cast<size_t>(r.column);
+            size_t begin = c, end = c;
+            if (c > 0 && is_name_char(text[c - 1])) {
+                while (begin > 0 && is_name_char(text[begin - 1])) --begin;
+            } else {
+                while (end < text.size() && is_name_char(text[end])) ++end;
+                if (end == c && c < text.size() && text[c] != ' ' && text[c] != '\t') ++end;
+            }
+            if (end > begin)
+                range = {{"start", position_json({line, Document::units_of(text, begin, e)})},
+                         {"end", position_json({line, Document::units_of(text, end, e)})}};
+        }
+        json d = {{"range", range},
+                  {"severity", r.kind == MessageKind::warning && !r.fatal ? 2 : 1},
+                  {"source", "dscc"},
+                  {"message", r.text}};
+        if (!r.fatal) d["code"] = r.number;
+        list.push_back(std::move(d));
+    }
+    for (const LintFinding& f : result_.lint) {
+        int line = std::clamp(f.line - 1, 0, std::max(document_.line_count() - 1, 0));
+        list.push_back({{"range", whole_line(line, e)}, {"severity", 3}, {"source", "dscc lint"}, {"message", f.text}});
+    }
+    return list;
+}
+
+int Analysis::token_at(Position at, Encoding e) const {
+    std::string_view line = document_.line(at.line);
+    size_t byte = Document::bytes_of(line, at.character, e);
+    const std::vector<NameToken>& all = tokens();
+    auto first = std::lower_bound(all.begin(), all.end(), at.line,
+                                  [](const NameToken& t, int line) { return t.line < line; });
+    for (auto it = first; it != all.end() && it->line == at.line; ++it)
+        if (byte >= static_cast<size_t>(it->column) && byte <= static_cast<size_t>(it->column + it->length))
+            return static_cast<int>(it - all.begin());
+    return -1;
+}
+
+int Analysis::resolve(const NameToken& t) const {
+    std::string_view name = text_of(t);
+    const std::vector<DeclaredSymbol>& symbols = result_.symbols;
+    auto find = [&](std::initializer_list<SymbolKind> kinds, bool fold = false) {
+        for (SymbolKind kind : kinds)
+            for (size_t i = 0; i < symbols.size(); ++i)
+                if (symbols[i].kind == kind && (fold ? same_folded(symbols[i].name, name) : symbols[i].name == name))
+                    return static_cast<int>(i);
+        return -1;
+    };
+    switch (t.place) {
+    case NamePlace::header:
+    case NamePlace::chain_word:
+    case NamePlace::equ_table: return find({SymbolKind::table});
+    case NamePlace::format_head:
+        if (t.entry == 'C') return find({SymbolKind::clock});
+        if (t.entry == 'L') return find({SymbolKind::label});
+        if (t.entry == 'S') return find({SymbolKind::clock_sequence});
+        return -1;
+    case NamePlace::format_clock: return find({SymbolKind::clock}, true);
+    case NamePlace::format_label:
+    case NamePlace::equ_head:
+    case NamePlace::print_label: return find({SymbolKind::label, SymbolKind::label_identifier});
+    case NamePlace::equ_alias: return find({SymbolKind::label_identifier});
+    case NamePlace::def_name: return find({SymbolKind::variable, SymbolKind::define});
+    case NamePlace::condition:
+        return find({SymbolKind::clock_sequence, SymbolKind::label, SymbolKind::label_identifier, SymbolKind::variable,
+                     SymbolKind::define});
+    case NamePlace::operand: return find({SymbolKind::variable, SymbolKind::define});
+    default: return -1;
+    }
+}
+
+std::vector<NameToken> Analysis::occurrences(int symbol) const {
+    std::vector<NameToken> found;
+    if (symbol < 0) return found;
+    for (const NameToken& t : tokens())
+        if (resolve(t) == symbol) found.push_back(t);
+    return found;
+}
+
+std::optional<NameToken> Analysis::declaration_token(int symbol) const {
+    if (symbol < 0) return std::nullopt;
+    const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
+    for (const NameToken& t : tokens())
+        if (t.line == s.line - 1 && text_of(t) == s.name && resolve(t) == symbol) return t;
+    return std::nullopt;
+}
+
+std::optional<NameToken> Analysis::definition_token(int symbol) const {
+    if (symbol < 0) return std::nullopt;
+    const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
+    if (s.kind == SymbolKind::table) {
+        for (const NameToken& t : tokens())
+            if (t.place == NamePlace::header && text_of(t) == s.name) return t;
+    } else if (s.kind == SymbolKind::label_identifier) {
+        for (const NameToken& t : tokens())
+            if (t.line == s.line - 1 && t.place == NamePlace::equ_head) return t;
+    }
+    return declaration_token(symbol);
+}
+
+json Analysis::definition(const std::string& uri, Position at, Encoding e) const {
+    int token = token_at(at, e);
+    if (token < 0) return nullptr;
+    std::optional<NameToken> target = definition_token(resolve(tokens()[static_cast<size_t>(token)]));
+    if (!target) return nullptr;
+    return {{"uri", uri}, {"range", range_of(*target, e)}};
+}
+
+json Analysis::references(const std::string& uri, Position at, bool with_declaration, Encoding e) const {
+    json list = json::array();
+    int token = token_at(at, e);
+    if (token < 0) return list;
+    int symbol = resolve(tokens()[static_cast<size_t>(token)]);
+    std::optional<NameToken> declaration = declaration_token(symbol);
+    for (const NameToken& t : occurrences(symbol)) {
+        if (!with_declaration && declaration && t.line == declaration->line && t.column == declaration->column) continue;
+        list.push_back({{"uri", uri}, {"range", range_of(t, e)}});
+    }
+    return list;
+}
+
+json Analysis::document_symbols(bool hierarchical, const std::string& uri, Encoding e) const {
+    const std::vector<DeclaredSymbol>& symbols = result_.symbols;
+    auto lsp_kind = [](const DeclaredSymbol& s) {
+        switch (s.kind) {
+        case SymbolKind::section: return NAMESPACE;
+        case SymbolKind::table:
+        case SymbolKind::table_header: return FUNCTION;
+        case SymbolKind::clock: return EVENT;
+        case SymbolKind::label:
+        case SymbolKind::label_identifier: return FIELD;
+        case SymbolKind::clock_sequence: return ENUM;
+        case SymbolKind::symbol: return ENUM_MEMBER;
+        case SymbolKind::variable: return VARIABLE;
+        case SymbolKind::define: return CONSTANT;
+        }
+        return VARIABLE;
+    };
+    auto selection = [&](size_t i) {
+        std::optional<NameToken> t = declaration_token(static_cast<int>(i));
+        return t ? range_of(*t, e) : whole_line(symbols[i].line - 1, e);
+    };
+    auto entry = [&](size_t i, int last_line) {
+        const DeclaredSymbol& s = symbols[i];
+        std::string_view end_text = document_.line(last_line);
+        json range = {{"start", position_json({s.line - 1, 0})},
+                      {"end", position_json({last_line, Document::units_of(end_text, end_text.size(), e)})}};
+        json detail = s.detail;
+        if (s.kind == SymbolKind::section && s.name == "FORMAT" && result_.table_space_percent >= 0)
+            detail = s.detail + ", " + std::to_string(result_.table_space_percent) + "% of the table space used";
+        return json{{"name", s.name}, {"detail", detail}, {"kind", lsp_kind(s)}, {"range", range},
+                    {"selectionRange", selection(i)}};
+    };
+    int last_line = std::max(document_.line_count() - 1, 0);
+
+    if (!hierarchical) {
+        json list = json::array();
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            if (symbols[i].kind == SymbolKind::table) continue;
+            json e2 = entry(i, symbols[i].line - 1);
+            list.push_back({{"name", e2["name"]}, {"kind", e2["kind"]}, {"location", {{"uri", uri}, {"range", e2["range"]}}}});
+        }
+        return list;
+    }
+    // The sections in order, each up to the line before the next; the
+    // declarations inside a section are its children, a label's symbols
+    // the label's.
+    std::vector<size_t> heads;
+    for (size_t i = 0; i < symbols.size(); ++i)
+        if (symbols[i].kind == SymbolKind::section || symbols[i].kind == SymbolKind::table_header) heads.push_back(i);
+    json tree = json::array();
+    for (size_t h = 0; h < heads.size(); ++h) {
+        int end = h + 1 < heads.size() ? symbols[heads[h + 1]].line - 2 : last_line;
+        end = std::max(end, symbols[heads[h]].line - 1);
+        json section = entry(heads[h], end);
+        json children = json::array();
+        std::map<int, size_t> label_child;  // label symbol -> its place among the children
+        for (size_t i = heads[h] + 1; i < symbols.size() && (h + 1 >= heads.size() || i < heads[h + 1]); ++i) {
+            const DeclaredSymbol& s = symbols[i];
+            if (s.kind == SymbolKind::symbol && label_child.count(s.owner)) {
+                json& label = children[label_child[s.owner]];
+                label["children"].push_back(entry(i, s.line - 1));
+                if (s.line - 1 > label["range"]["end"]["line"].get<int>()) {
+                    std::string_view t = document_.line(s.line - 1);
+                    label["range"]["end"] = position_json({s.line - 1, Document::units_of(t, t.size(), e)});
+                }
+                continue;
+            }
+            json child = entry(i, s.line - 1);
+            if (s.kind == SymbolKind::label) {
+                child["children"] = json::array();
+                label_child[static_cast<int>(i)] = children.size();
+            }
+            children.push_back(std::move(child));
+        }
+        section["children"] = std::move(children);
+        tree.push_back(std::move(section));
+    }
+    return tree;
+}
+
+json Analysis::hover(Position at, Encoding e) const {
+    std::string text;
+    int token = token_at(at, e);
+    int symbol = token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
+    std::string_view line = document_.line(at.line);
+    if (symbol >= 0) {
+        const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
+        text = std::string("**") + kind_word(s) + "** `" + s.name + "`, declared on line " + std::to_string(s.line);
+        if (s.kind == SymbolKind::table) {
+            for (const DeclaredSymbol& h : result_.symbols)
+                if (h.kind == SymbolKind::table_header && h.owner == symbol)
+                    text += ", its table begins on line " + std::to_string(h.line);
+        }
+        text += "\n\n" + s.detail;
+        if (s.kind == SymbolKind::label) {
+            std::vector<std::string> names;
+            for (const DeclaredSymbol& o : result_.symbols)
+                if (o.kind == SymbolKind::symbol && o.owner == symbol) names.push_back(o.name + " = " + o.detail.substr(o.detail.find("value ") + 6));
+            if (!names.empty()) {
+                text += "\n\nsymbols:";
+                for (const std::string& n : names) text += "\n- " + n;
+            }
+        }
+    } else if (line.find("%%") != std::string_view::npos && line.find_first_not_of(" \t") == line.find("%%")) {
+        // A section header: the FORMAT header shows how much of the table space the image takes.
+        std::string_view rest = line.substr(line.find("%%") + 2);
+        size_t b = rest.find_first_not_of(" \t");
+        std::string_view name = b == std::string_view::npos ? "" : rest.substr(b);
+        name = name.substr(0, std::min(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), name.size()));
+        if (same_folded(name, "FORMAT")) {
+            text = "**FORMAT section**";
+            if (result_.table_space_percent >= 0)
+                text += "\n\nUsed " + std::to_string(result_.table_space_percent) + "% of maximum table space.";
+            else
+                text += "\n\nThe table space is known once the description compiles.";
+        }
+    }
+    if (text.empty()) {
+        // On a line with messages: each message's entry of the reference.
+        for (const Report& r : result_.diagnostics) {
+            if (report_line(r) != at.line) continue;
+            if (!text.empty()) text += "\n\n---\n\n";
+            std::string reference = r.fatal ? std::string() : message_reference(r.kind == MessageKind::warning, r.number);
+            text += reference.empty() ? r.text : reference;
+        }
+    }
+    if (text.empty()) return nullptr;
+    return {{"contents", {{"kind", "markdown"}, {"value", text}}}};
+}
+
+json Analysis::completion(Position at, Encoding e) const {
+    std::string_view line = document_.line(at.line);
+    CursorPlace place = place_at(document_.text(), at.line, static_cast<int>(Document::bytes_of(line, at.character, e)));
+    json items = json::array();
+    auto declared = [&](std::initializer_list<SymbolKind> kinds, int kind) {
+        for (const DeclaredSymbol& s : result_.symbols)
+            for (SymbolKind k : kinds)
+                if (s.kind == k) items.push_back(item(s.name, kind, s.detail));
+    };
+    switch (place.place) {
+    case NamePlace::header:
+        add_words(items, section_keywords, C_MODULE);
+        declared({SymbolKind::table}, C_CLASS);
+        break;
+    case NamePlace::format_entry:
+        add_words(items, format_entry_words(), C_KEYWORD, ": ");
+        break;
+    case NamePlace::format_clock:
+        declared({SymbolKind::clock}, C_EVENT);
+        items.push_back(item("none", C_KEYWORD));
+        break;
+    case NamePlace::format_word: {
+        if (place.expects_attribute) {
+            add_words(items, place.entry == 'Q' ? qualifier_attribute_words()
+                             : place.entry == 'C' ? clock_attribute_words()
+                                                  : label_attribute_words(),
+                      C_FIELD);
+            break;
+        }
+        const std::string& a = place.attribute;
+        if (a == "edge") add_words(items, clock_edge_words(), C_ENUM);
+        else if (a == "levels") add_words(items, qualifier_level_words(), C_ENUM);
+        else if (a == "radix") add_words(items, label_radix_words(), C_ENUM);
+        else if (a == "type") add_words(items, label_type_words(), C_ENUM);
+        else if (a == "timing") add_words(items, timing_words, C_ENUM);
+        else if (a == "display") add_words(items, display_words, C_ENUM);
+        else if (a == "required" || a == "symbolic") add_words(items, yes_no_words, C_ENUM);
+        else if (a == "polarity")
+            for (const char* w : {"positive", "negative"}) items.push_back(item(w, C_ENUM));
+        break;
+    }
+    case NamePlace::def_type:
+        for (const char* w : {"int", "char", "long", "unsigned", "static"}) items.push_back(item(w, C_KEYWORD));
+        if (place.line_start) items.push_back(item("#define", C_KEYWORD, {}, "#define "));
+        break;
+    case NamePlace::equ_head:
+        for (const char* w : {"LT", "IT", "VT"}) items.push_back(item(std::string(w) + ":", C_KEYWORD, {}, std::string(w) + ": "));
+        declared({SymbolKind::label}, C_FIELD);
+        break;
+    case NamePlace::condition:
+        declared({SymbolKind::clock_sequence}, C_ENUM);
+        declared({SymbolKind::label, SymbolKind::label_identifier}, C_FIELD);
+        declared({SymbolKind::variable}, C_VARIABLE);
+        declared({SymbolKind::define}, C_CONSTANT);
+        add_words(items, tell_keywords, C_KEYWORD);
+        break;
+    case NamePlace::chain_word:
+        add_words(items, command_keywords, C_KEYWORD);
+        declared({SymbolKind::table}, C_FUNCTION);
+        break;
+    case NamePlace::operand:
+        declared({SymbolKind::variable}, C_VARIABLE);
+        declared({SymbolKind::define}, C_CONSTANT);
+        add_words(items, tell_keywords, C_KEYWORD);
+        break;
+    case NamePlace::print_label: declared({SymbolKind::label, SymbolKind::label_identifier}, C_FIELD); break;
+    case NamePlace::text:
+        if (place.line_start && !place.prefix.empty()) break;
+        if (place.line_start)
+            for (const KeywordEntry& k : section_keywords)
+                items.push_back(item(std::string("%%") + k.name, C_MODULE, {}, std::string("%%") + k.name));
+        break;
+    default: break;
+    }
+    // A word may come from two lists (a label that is also a define's
+    // namesake): each once.
+    json unique = json::array();
+    std::vector<std::string> seen;
+    for (json& i : items) {
+        std::string label = i["label"];
+        if (std::find(seen.begin(), seen.end(), label) != seen.end()) continue;
+        seen.push_back(label);
+        unique.push_back(std::move(i));
+    }
+    return {{"isIncomplete", false}, {"items", unique}};
+}
+
+json Analysis::prepare_rename(Position at, Encoding e, std::string& refusal) const {
+    int token = token_at(at, e);
+    int symbol = token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
+    if (symbol < 0) {
+        refusal = "no declared name here to rename";
+        return nullptr;
+    }
+    const NameToken& t = tokens()[static_cast<size_t>(token)];
+    return {{"range", range_of(t, e)}, {"placeholder", std::string(text_of(t))}};
+}
+
+json Analysis::rename(const std::string& uri, Position at, const std::string& new_name, Encoding e,
+                      std::string& refusal) const {
+    int token = token_at(at, e);
+    int symbol = token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
+    if (symbol < 0) {
+        refusal = "no declared name here to rename";
+        return nullptr;
+    }
+    const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
+    if (!is_identifier(new_name)) {
+        refusal = "'" + new_name + "' is not a name: a name begins with a letter and goes on with letters, digits and _";
+        return nullptr;
+    }
+    if (is_reserved(new_name)) {
+        refusal = "'" + new_name + "' is a keyword of the description language";
+        return nullptr;
+    }
+    if (new_name == s.name) return {{"changes", {{uri, json::array()}}}};
+    for (const DeclaredSymbol& other : result_.symbols) {
+        if (&other == &s || other.kind == SymbolKind::section || other.kind == SymbolKind::symbol ||
+            other.kind == SymbolKind::table_header)
+            continue;
+        bool fold = other.kind == SymbolKind::clock || s.kind == SymbolKind::clock;
+        if (fold ? same_folded(other.name, new_name) : other.name == new_name) {
+            refusal = "'" + new_name + "' is already the name of the " + kind_word(other) + " declared on line " +
+                      std::to_string(other.line);
+            return nullptr;
+        }
+    }
+    // The edits, and the text they make: it must compile as well as before.
+    std::vector<NameToken> places = occurrences(symbol);
+    std::string text = document_.text();
+    std::vector<size_t> offsets;
+    for (const NameToken& t : places)
+        offsets.push_back(document_.offset_of({t.line, 0}, Encoding::utf8) + static_cast<size_t>(t.column));
+    for (size_t i = places.size(); i-- > 0;)
+        text.replace(offsets[i], static_cast<size_t>(places[i].length), new_name);
+    CompileOptions options;
+    options.lint = lint_;
+    CompileResult after = compile_source(file_name_, text, options);
+    // A report the text had before may stay (its item may now name the new
+    // name); any other is what the rename would break.
+    std::multiset<std::pair<int, MessageKind>> before_reports;
+    for (const Report& r : result_.diagnostics) before_reports.insert({r.number, r.kind});
+    for (const Report& r : after.diagnostics) {
+        auto it = before_reports.find({r.number, r.kind});
+        if (it != before_reports.end()) {
+            before_reports.erase(it);
+            continue;
+        }
+        refusal = "after the rename the description would not compile: " + console_line(r);
+        if (!refusal.empty() && refusal.back() == '\n') refusal.pop_back();
+        return nullptr;
+    }
+    if (after.exit_code != 0 && result_.exit_code == 0) {
+        refusal = "after the rename the description would not compile";
+        return nullptr;
+    }
+    json edits = json::array();
+    for (const NameToken& t : places) edits.push_back({{"range", range_of(t, e)}, {"newText", new_name}});
+    return {{"changes", {{uri, edits}}}};
+}
+
+}  // namespace dscc::lsp

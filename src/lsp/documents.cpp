@@ -1,0 +1,101 @@
+#include "lsp/documents.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dscc::lsp {
+
+namespace {
+
+// The bytes of the UTF-8 sequence that c begins, and its UTF-16 units.
+int sequence_bytes(unsigned char c) {
+    if (c < 0xC0) return 1;
+    if (c < 0xE0) return 2;
+    if (c < 0xF0) return 3;
+    return 4;
+}
+
+}  // namespace
+
+void Document::index() {
+    line_starts_.assign(1, 0);
+    const char* data = text_.data();
+    size_t n = text_.size();
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<size_t>(p - data))));) {
+        ++p;
+        line_starts_.push_back(static_cast<size_t>(p - data));
+    }
+}
+
+std::string_view Document::line(int number) const {
+    if (number < 0 || number >= line_count()) return {};
+    size_t begin = line_starts_[static_cast<size_t>(number)];
+    size_t end = number + 1 < line_count() ? line_starts_[static_cast<size_t>(number) + 1] - 1 : text_.size();
+    if (end > begin && text_[end - 1] == '\r') --end;
+    return std::string_view(text_).substr(begin, end - begin);
+}
+
+int Document::units_of(std::string_view line, size_t bytes, Encoding e) {
+    bytes = std::min(bytes, line.size());
+    if (e == Encoding::utf8) return static_cast<int>(bytes);
+    int units = 0;
+    for (size_t i = 0; i < bytes;) {
+        int n = sequence_bytes(static_cast<unsigned char>(line[i]));
+        units += n == 4 ? 2 : 1;
+        i += static_cast<size_t>(n);
+    }
+    return units;
+}
+
+size_t Document::bytes_of(std::string_view line, int units, Encoding e) {
+    if (units <= 0) return 0;
+    if (e == Encoding::utf8) return std::min(static_cast<size_t>(units), line.size());
+    size_t i = 0;
+    for (int u = 0; i < line.size() && u < units;) {
+        int n = sequence_bytes(static_cast<unsigned char>(line[i]));
+        u += n == 4 ? 2 : 1;
+        i += static_cast<size_t>(n);
+    }
+    return std::min(i, line.size());
+}
+
+size_t Document::offset_of(Position p, Encoding e) const {
+    if (p.line < 0) return 0;
+    if (p.line >= line_count()) return text_.size();
+    std::string_view l = line(p.line);
+    return line_starts_[static_cast<size_t>(p.line)] + bytes_of(l, p.character, e);
+}
+
+Position Document::position_of(size_t offset, Encoding e) const {
+    offset = std::min(offset, text_.size());
+    auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    int number = static_cast<int>(after - line_starts_.begin()) - 1;
+    size_t begin = line_starts_[static_cast<size_t>(number)];
+    return {number, units_of(line(number), offset - begin, e)};
+}
+
+void Document::replace(const Range& range, const std::string& text, Encoding e) {
+    size_t begin = offset_of(range.start, e);
+    size_t end = offset_of(range.end, e);
+    if (end < begin) std::swap(begin, end);
+    text_.replace(begin, end - begin, text);
+    index();
+}
+
+void Document::set_text(std::string text) {
+    text_ = std::move(text);
+    index();
+}
+
+Document& DocumentStore::open(const std::string& uri, std::string text, long long version) {
+    Document& d = documents_[uri];
+    d = Document(std::move(text), version);
+    return d;
+}
+
+Document* DocumentStore::find(const std::string& uri) {
+    auto it = documents_.find(uri);
+    return it == documents_.end() ? nullptr : &it->second;
+}
+
+}  // namespace dscc::lsp

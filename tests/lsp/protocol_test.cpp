@@ -1,0 +1,415 @@
+// The real dscc-lsp program, driven through its pipes as an editor drives it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lsp/lsp_pipe_client.h"
+#include "test_support.h"
+
+using lsp_test::json;
+using lsp_test::PipeClient;
+
+namespace {
+
+const std::string server_path = test_support::binary_dir + "/dscc-lsp";
+
+std::string example(const std::string& name) {
+    return test_support::read_file(test_support::source_dir + "/examples/" + name + ".dsc");
+}
+
+// The line (from 0) of the first occurrence of text, and its column.
+struct Place {
+    int line;
+    int character;
+};
+Place place_of(const std::string& text, const std::string& what, int skip = 0) {
+    size_t at = text.find(what);
+    for (int i = 0; i < skip && at != std::string::npos; ++i) at = text.find(what, at + 1);
+    if (at == std::string::npos) return {-1, -1};
+    size_t line_start = text.rfind('\n', at);
+    line_start = line_start == std::string::npos ? 0 : line_start + 1;
+    return {static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')),
+            static_cast<int>(at - line_start)};
+}
+
+json position(Place p, int offset = 0) { return {{"line", p.line}, {"character", p.character + offset}}; }
+json at(const std::string& uri, Place p, int offset = 0) {
+    return {{"textDocument", {{"uri", uri}}}, {"position", position(p, offset)}};
+}
+
+const std::string uri = "file:///work/cpu.dsc";
+
+TEST(LspProtocol, ErrorsAreShownAndAnIncrementalFixClearsThem) {
+    std::string text = example("z80");
+    std::string broken = text;
+    broken.replace(broken.find("! main !"), 8, "! mian !");
+    broken.replace(broken.find("BLOCKSIZE: 64"), 13, "BLOKSIZE: 64");
+    PipeClient server(server_path);
+    server.start();
+    server.open(uri, broken);
+    std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    const json& list = (*published)["params"]["diagnostics"];
+    ASSERT_EQ(list.size(), 2u) << list.dump(1);
+    EXPECT_EQ((*published)["params"]["uri"], uri);
+
+    Place format_entry = place_of(broken, "BLOKSIZE");
+    Place call = place_of(broken, "mian");
+    EXPECT_EQ(list[0]["range"]["start"]["line"], format_entry.line);
+    EXPECT_EQ(list[0]["code"], 49);
+    EXPECT_EQ(list[0]["message"], "illegal FORMAT definition: BLOKSIZE");
+    EXPECT_EQ(list[0]["severity"], 1);
+    EXPECT_EQ(list[0]["source"], "dscc");
+    EXPECT_EQ(list[1]["range"]["start"]["line"], call.line);
+    EXPECT_EQ(list[1]["code"], 19);
+    EXPECT_EQ(list[1]["message"], "undeclared table name: mian");
+    // Narrowed to the word the compiler stopped at.
+    EXPECT_EQ(list[1]["range"]["start"]["character"], call.character);
+    EXPECT_EQ(list[1]["range"]["end"]["character"], call.character + 4);
+
+    // On a line with a message, hover shows the message's reference entry.
+    server.request(3, "textDocument/hover", at(uri, format_entry, 0));
+    std::optional<json> reference = server.response(3);
+    ASSERT_TRUE(reference);
+    ASSERT_TRUE((*reference)["result"].is_object()) << reference->dump();
+    std::string entry = (*reference)["result"]["contents"]["value"];
+    EXPECT_EQ(entry.rfind("**error 49**: `illegal FORMAT definition:`", 0), 0u) << entry;
+    EXPECT_NE(entry.find("Cause:"), std::string::npos) << entry;
+
+    // Two edits in one change, each of a range: the later one first, so
+    // that the earlier one's positions still hold.
+    json changes = json::array();
+    changes.push_back({{"range", {{"start", position(call)}, {"end", position(call, 4)}}}, {"text", "main"}});
+    changes.push_back({{"range", {{"start", position(format_entry, 3)}, {"end", position(format_entry, 3)}}}, {"text", "C"}});
+    server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", changes}});
+    published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    EXPECT_EQ((*published)["params"]["version"], 2);
+    EXPECT_EQ((*published)["params"]["diagnostics"], json::array()) << (*published).dump(1);
+
+    // A whole-text change brings the error back.
+    server.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", uri}, {"version", 3}}}, {"contentChanges", {{{"text", broken}}}}});
+    published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    EXPECT_EQ((*published)["params"]["diagnostics"].size(), 2u);
+
+    server.request(9, "shutdown", nullptr);
+    ASSERT_TRUE(server.response(9));
+    server.notify("exit", nullptr);
+    EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// With the lint option, the findings of --lint come as information.
+TEST(LspProtocol, LintFindingsWhenAsked) {
+    std::string text = "%%DEF\nint UNUSED;\n" + test_support::minimal_description;
+    for (bool lint : {false, true}) {
+        SCOPED_TRACE(lint);
+        PipeClient server(server_path);
+        server.request(0, "initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"lint", lint}}}});
+        ASSERT_TRUE(server.response(0));
+        server.notify("initialized", json::object());
+        server.open(uri, text);
+        std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+        ASSERT_TRUE(published);
+        const json& list = (*published)["params"]["diagnostics"];
+        if (!lint) {
+            EXPECT_EQ(list, json::array());
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u) << list.dump();
+        EXPECT_EQ(list[0]["severity"], 3);
+        EXPECT_EQ(list[0]["range"]["start"]["line"], 1);
+        EXPECT_NE(list[0]["message"].get<std::string>().find("UNUSED"), std::string::npos);
+    }
+}
+
+struct DefinitionCase {
+    const char* example;
+    const char* use;        // a text that holds the name, at the use
+    int offset;             // of the name in it
+    int skip;               // occurrences of use skipped
+    const char* target;     // the text at the definition
+    int target_offset;
+};
+
+// Table calls and headers to the header, names to their declarations, an
+// EQU alias to the head of its line.
+const DefinitionCase definition_cases[] = {
+    {"z80", "reg8[$1]", 0, 0, "%%reg8", 2},
+    {"z80", "NEXT bits", 5, 0, "%%bits", 2},
+    {"z80", "LT: main", 4, 0, "%%main", 2},
+    {"z80", "(MEM, DATA", 1, 0, "CLOCKSEQ: MEM", 10},
+    {"z80", "(MEM, DATA", 6, 0, "LABEL: DATA", 7},
+    {"z80", "clocks = {MREQ", 10, 0, "CLOCK: MREQ", 7},
+    {"z80", "{COUNT = COUNT", 1, 0, "int COUNT", 4},
+    {"z80", "%<ADDR>", 2, 0, "LABEL: ADDR", 7},
+    {"z80", "{PREFIX = CB}", 10, 0, "#define CB", 8},
+    {"z80", "ADDR: address", 6, 0, "ADDR: address", 0},
+    {"6502", "%%START", 2, 0, nullptr, 0},
+};
+
+TEST(LspProtocol, DefinitionsOnTheExamples) {
+    PipeClient server(server_path);
+    server.start();
+    int id = 1;
+    for (const char* name : {"z80", "6502"}) {
+        std::string text = example(name);
+        std::string doc = "file:///ex/" + std::string(name) + ".dsc";
+        server.open(doc, text);
+        for (const DefinitionCase& c : definition_cases) {
+            if (std::string(c.example) != name) continue;
+            SCOPED_TRACE(std::string(name) + ": " + c.use);
+            Place use = place_of(text, c.use, c.skip);
+            ASSERT_GE(use.line, 0);
+            server.request(++id, "textDocument/definition", at(doc, use, c.offset));
+            std::optional<json> r = server.response(id);
+            ASSERT_TRUE(r);
+            if (!c.target) {
+                EXPECT_TRUE((*r)["result"].is_null()) << r->dump();
+                continue;
+            }
+            Place target = place_of(text, c.target);
+            ASSERT_TRUE((*r)["result"].is_object()) << r->dump();
+            EXPECT_EQ((*r)["result"]["uri"], doc);
+            EXPECT_EQ((*r)["result"]["range"]["start"]["line"], target.line);
+            EXPECT_EQ((*r)["result"]["range"]["start"]["character"], target.character + c.target_offset);
+        }
+    }
+}
+
+TEST(LspProtocol, ReferencesOfATable) {
+    std::string text = example("z80");
+    PipeClient server(server_path);
+    server.start();
+    server.open(uri, text);
+    server.request(1, "textDocument/references", {{"textDocument", {{"uri", uri}}},
+                                                  {"position", position(place_of(text, "%%immediate"), 2)},
+                                                  {"context", {{"includeDeclaration", true}}}});
+    std::optional<json> r = server.response(1);
+    ASSERT_TRUE(r);
+    // The declaration, the header and every call: as often as the word stands outside comments.
+    size_t calls = 0;
+    for (size_t at = text.find("immediate["); at != std::string::npos; at = text.find("immediate[", at + 1)) ++calls;
+    EXPECT_EQ((*r)["result"].size(), calls + 2) << r->dump(1);
+}
+
+TEST(LspProtocol, OutlineHoverAndCompletionOnAnExample) {
+    std::string text = example("z80");
+    PipeClient server(server_path);
+    server.start({{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
+    server.open(uri, text);
+
+    server.request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+    std::optional<json> r = server.response(1);
+    ASSERT_TRUE(r);
+    std::vector<std::string> sections;
+    for (const json& s : (*r)["result"]) sections.push_back(s["name"]);
+    EXPECT_EQ(sections, (std::vector<std::string>{"DEF", "EQU", "FORMAT", "START", "main", "bits", "extended",
+                                                  "immediate", "reg8"}));
+    const json& format = (*r)["result"][2];
+    std::vector<std::string> format_children;
+    for (const json& c : format["children"]) format_children.push_back(c["name"]);
+    EXPECT_EQ(format_children, (std::vector<std::string>{"MREQ", "IORQ", "ADDR", "DATA", "STAT", "MEM", "IO"}));
+    EXPECT_EQ(format["children"][2]["children"].size(), 4u) << "ADDR's four symbols";
+    EXPECT_EQ(format["range"]["start"]["line"], place_of(text, "%%FORMAT").line);
+
+    struct Hover {
+        const char* at;
+        int offset;
+        const char* shows;
+    } hovers[] = {
+        {"(MEM, DATA = 0x00)", 6, "23, 22, 21, 20, 19, 18, 17, 16"},  // a label's channels
+        {"%%FORMAT", 3, "% of maximum table space"},
+        {"{COUNT = COUNT", 2, "int (16 bits)"},
+        {"(MEM, STAT", 1, "clock sequence of MREQ"},
+        {"%<ADDR>", 3, "RST38 = 0x0038"},  // a label's symbols with their values
+    };
+    int id = 10;
+    for (const Hover& h : hovers) {
+        SCOPED_TRACE(h.at);
+        server.request(++id, "textDocument/hover", at(uri, place_of(text, h.at), h.offset));
+        std::optional<json> answer = server.response(id);
+        ASSERT_TRUE(answer);
+        ASSERT_TRUE((*answer)["result"].is_object()) << answer->dump();
+        std::string value = (*answer)["result"]["contents"]["value"];
+        EXPECT_NE(value.find(h.shows), std::string::npos) << value;
+    }
+
+    struct Completion {
+        const char* at;
+        int offset;
+        std::vector<const char*> offers;
+        const char* not_offered;
+    } completions[] = {
+        {"! \"NOP\" {COUNT", 2, {"NEXT", "PREV", "main", "reg8"}, "COUNT"},      // a command chain
+        {"(MEM, DATA = 0x00)", 1, {"MEM", "DATA", "address", "COUNT", "TELL"}, "NEXT"},  // a condition
+        {"{COUNT = COUNT + 1}", 1, {"COUNT", "PREFIX", "CB"}, "MEM"},            // a block of operations
+        {"edge = rising, polarity = -,", 7, {"rising", "falling", "any"}, "MREQ"},
+        {"clocks = {MREQ", 10, {"MREQ", "IORQ"}, "ADDR"},
+        {"%%main", 2, {"FORMAT", "START", "main", "bits"}, "NEXT"},
+        {"%<ADDR>", 2, {"ADDR", "A", "DATA"}, "COUNT"},
+    };
+    for (const Completion& c : completions) {
+        SCOPED_TRACE(c.at);
+        server.request(++id, "textDocument/completion", at(uri, place_of(text, c.at), c.offset));
+        std::optional<json> answer = server.response(id);
+        ASSERT_TRUE(answer);
+        std::vector<std::string> labels;
+        for (const json& i : (*answer)["result"]["items"]) labels.push_back(i["label"]);
+        for (const char* word : c.offers)
+            EXPECT_NE(std::find(labels.begin(), labels.end(), word), labels.end()) << word;
+        EXPECT_EQ(std::find(labels.begin(), labels.end(), c.not_offered), labels.end()) << c.not_offered;
+    }
+}
+
+struct RenameCase {
+    const char* name;
+    const char* at;
+    int offset;
+    std::string new_name;
+    const char* reason;  // a part of the refusal
+};
+
+TEST(LspProtocol, RenamesThatWouldBreakTheFileAreRefused) {
+    std::string text = example("z80");
+    const RenameCase cases[] = {
+        {"Keyword", "LT: main", 4, "NEXT", "keyword"},
+        {"SectionWord", "LT: main", 4, "FORMAT", "keyword"},
+        {"NotAName", "int COUNT", 4, "9lives", "not a name"},
+        {"TakenByALabel", "int COUNT", 4, "DATA", "already the name of the label"},
+        {"ClockNamesIgnoreCase", "CLOCK: MREQ", 7, "iorq", "already the name of the clock"},
+        {"LineTooLong", "CLOCKSEQ: MEM", 10, std::string(251, 'M'), "would not compile: cpu.dsc("},
+        {"NoNameThere", "%%FORMAT", 0, "X", "no declared name"},
+    };
+    PipeClient server(server_path);
+    server.start();
+    server.open(uri, text);
+    int id = 1;
+    for (const RenameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        json params = at(uri, place_of(text, c.at), c.offset);
+        params["newName"] = c.new_name;
+        server.request(++id, "textDocument/rename", params);
+        std::optional<json> r = server.response(id);
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(r->contains("error")) << r->dump();
+        std::string message = (*r)["error"]["message"];
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+
+    // A good rename changes every place, and the text it makes compiles.
+    json params = at(uri, place_of(text, "LT: main"), 5);
+    params["newName"] = "decode";
+    server.request(++id, "textDocument/rename", params);
+    std::optional<json> r = server.response(id);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->contains("result")) << r->dump();
+    json edits = (*r)["result"]["changes"][uri];
+    EXPECT_EQ(edits.size(), 3u) << "the declaration, the header and the START line's call";
+    // Applied from the last to the first, the edits make a text that compiles.
+    std::vector<json> sorted(edits.begin(), edits.end());
+    std::sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
+        return std::make_pair(a["range"]["start"]["line"].get<int>(), a["range"]["start"]["character"].get<int>()) >
+               std::make_pair(b["range"]["start"]["line"].get<int>(), b["range"]["start"]["character"].get<int>());
+    });
+    std::vector<std::string> lines;
+    for (size_t b = 0, e; b <= text.size(); b = e + 1) {
+        e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        lines.push_back(text.substr(b, e - b));
+    }
+    for (const json& edit : sorted) {
+        std::string& line = lines[edit["range"]["start"]["line"].get<size_t>()];
+        size_t from = edit["range"]["start"]["character"], to = edit["range"]["end"]["character"];
+        EXPECT_EQ(line.substr(from, to - from), "main");
+        line.replace(from, to - from, edit["newText"].get<std::string>());
+    }
+    std::string renamed;
+    for (size_t i = 0; i < lines.size(); ++i) renamed += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                             {"contentChanges", {{{"text", renamed}}}}});
+    std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    EXPECT_EQ((*published)["params"]["version"], 2);
+    EXPECT_EQ((*published)["params"]["diagnostics"], json::array());
+}
+
+// Bad input of every kind gets its error response or is dropped, and the
+// server goes on answering.
+TEST(LspProtocol, BadInputNeverEndsTheServer) {
+    PipeClient server(server_path);
+    // A request before initialize.
+    server.request(1, "textDocument/hover", at(uri, {0, 0}));
+    std::optional<json> r = server.response(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["error"]["code"], -32002);
+    server.start();
+
+    auto expect_error = [&](const std::string& bytes, int code) {
+        server.send_raw(bytes);
+        std::optional<json> m = server.read();
+        ASSERT_TRUE(m) << bytes.substr(0, 80);
+        ASSERT_TRUE(m->contains("error")) << m->dump();
+        EXPECT_EQ((*m)["error"]["code"], code) << m->dump();
+    };
+    expect_error("Content-Length: 8\r\n\r\n{\"jsonrp", -32700);               // not JSON
+    expect_error("Content-Length: 2\r\n\r\n[]", -32600);                       // not an object
+    expect_error("Content-Length: 4\r\n\r\n\"id\"", -32600);
+    // A Content-Length shorter than the body: the rest is passed over and
+    // the message behind it is found.
+    std::string body = json({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "shutdown!"}}).dump();
+    expect_error("Content-Length: " + std::to_string(body.size() - 3) + "\r\n\r\n" + body, -32700);
+    server.request(6, "no/such/method", json::object());
+    r = server.response(6);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["error"]["code"], -32601);
+    // A header without a length, one that is no number: a log message.
+    server.send_raw("Content-Type: x\r\n\r\n");
+    r = server.notification("window/logMessage");
+    ASSERT_TRUE(r);
+    server.send_raw("Content-Length: lots\r\n\r\n");
+    r = server.notification("window/logMessage");
+    ASSERT_TRUE(r);
+    // Parameters of the wrong shape.
+    server.request(7, "textDocument/definition", {{"textDocument", 3}});
+    r = server.response(7);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["error"]["code"], -32602);
+    // A notification of an unknown method, and one with broken parameters: nothing.
+    server.notify("workspace/didChangeConfiguration", {{"settings", nullptr}});
+    server.notify("textDocument/didOpen", {{"textDocument", {{"uri", 5}}}});
+
+    // A binary document and a huge one are compiled like any other.
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i % 128);
+    binary += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    server.open("file:///bin.dsc", binary);
+    r = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["params"]["uri"], "file:///bin.dsc");
+    std::string huge = example("z80");
+    huge.insert(0, std::string(20 << 20, '\n'));
+    server.open("file:///huge.dsc", huge);
+    r = server.notification("textDocument/publishDiagnostics", 60000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["params"]["diagnostics"], json::array()) << (*r).dump().substr(0, 400);
+
+    // Still serving.
+    server.request(8, "textDocument/documentSymbol", {{"textDocument", {{"uri", "file:///huge.dsc"}}}});
+    r = server.response(8, 60000);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE((*r)["result"].is_array());
+    server.request(9, "initialize", json::object());
+    r = server.response(9);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["error"]["code"], -32600) << "a second initialize";
+
+    // The end of the input without shutdown: exit code 1.
+    server.close_input();
+    EXPECT_EQ(server.wait_exit(), 1);
+}
+
+}  // namespace
