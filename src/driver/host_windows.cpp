@@ -1,0 +1,31 @@
+// The system layer of Windows.
+#include <windows.h>
+
+#include <vector>
+
+#include "driver/host.h"
+
+namespace dscc {
+
+// In the code page of the narrow strings that the arguments, getenv and
+// fopen use, so that the name joins them unchanged.
+std::string running_executable() {
+    std::vector<wchar_t> wide(MAX_PATH);
+    DWORD n;
+    // A path that fills the buffer may have been cut: try again with more room.
+    while ((n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()))) == wide.size()) {
+        if (wide.size() >= 32768) return std::string();
+        wide.resize(wide.size() * 2);
+    }
+    if (n == 0) return std::string();
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(size), '\0');
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), path.data(), size, nullptr, &lossy);
+    // A name the code page cannot spell would lead nowhere.
+    return lossy ? std::string() : path;
+}
+
+bool is_system_separator(char c) { return c == '\\' || c == ':'; }
+
+}  // namespace dscc
