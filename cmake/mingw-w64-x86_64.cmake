@@ -21,13 +21,15 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # them: /usr/include as a whole would put the Linux C library's headers in
 # front of the Windows ones.
 set(DSCC_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-foreach(entry include/nlohmann share/cmake/nlohmann_json)
-  if(EXISTS /usr/${entry} AND NOT EXISTS ${DSCC_HOST_HEADERS}/${entry})
-    get_filename_component(parent ${DSCC_HOST_HEADERS}/${entry} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK /usr/${entry} ${DSCC_HOST_HEADERS}/${entry} SYMBOLIC)
-  endif()
-endforeach()
+if(NOT CMAKE_IN_TRY_COMPILE)
+  foreach(entry include/nlohmann share/cmake/nlohmann_json)
+    if(EXISTS /usr/${entry} AND NOT EXISTS ${DSCC_HOST_HEADERS}/${entry})
+      get_filename_component(parent ${DSCC_HOST_HEADERS}/${entry} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK /usr/${entry} ${DSCC_HOST_HEADERS}/${entry} SYMBOLIC)
+    endif()
+  endforeach()
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${DSCC_MINGW} ${DSCC_HOST_HEADERS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -35,8 +37,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Wine runs what the build and the tests start (the template generator,
-# the test programs): Debian's wine64 puts it outside PATH.
+# the test programs), in a prefix of the build's own that its first run
+# makes, without Wine's debug messages. Debian's wine64 puts its programs
+# outside PATH.
 find_program(DSCC_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(DSCC_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
+set(DSCC_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
 if(DSCC_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DSCC_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${DSCC_WINEPREFIX} WINEDEBUG=-all ${DSCC_WINE})
 endif()
