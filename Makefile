@@ -57,7 +57,7 @@ WINDOWS_BUILD ?= build-windows
 windows: DEPS = build windows
 windows: deps
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DDSCC_LINUX_BUILD=$(CURDIR)/$(BUILD)
+	    -DCMAKE_BUILD_TYPE=Release -DDSCC_LINUX_BUILD=$(abspath $(BUILD))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
 # Runs the test suite, cross-built, under Wine, and compares the Windows
