@@ -36,11 +36,16 @@ cleanup
 trap cleanup EXIT
 mkdir -p "$work/inputs" "$drive_c_dir"
 
+# A case begins with its same_run; the checks after it are part of it.
 failures=0
 cases=0
+failed_case=0
 fail() {
     echo "FAIL: $*" >&2
-    failures=$((failures + 1))
+    if [ "$failed_case" -ne "$cases" ]; then
+        failures=$((failures + 1))
+        failed_case=$cases
+    fi
 }
 
 # The Linux console text as Windows prints it: each line feed as CR LF.
