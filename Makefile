@@ -54,10 +54,12 @@ bench: deps
 # the guide, the message reference and the examples into
 # dscc-<version>-windows-x64.zip there.
 WINDOWS_BUILD ?= build-windows
+# The toolchain is chosen when the build directory is made; CMake keeps it.
+WINDOWS_TOOLCHAIN = $(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 windows: DEPS = build windows
 windows: deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DDSCC_LINUX_BUILD=$(abspath $(BUILD))
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	    -DDSCC_LINUX_BUILD=$(abspath $(BUILD))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
 # Runs the test suite, cross-built, under Wine, and compares the Windows

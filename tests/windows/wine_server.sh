@@ -10,10 +10,13 @@ set -eu
 export WINEPREFIX="$2" WINEDEBUG=-all
 case "$1" in
     start)
-        # A server left from the build's own use of Wine ends by itself.
-        "$3" -w
+        # The prefix is this build's own: a server left in it, from the
+        # build's use of Wine or a run that was stopped, has no one to serve.
+        "$3" -k 2>/dev/null || true
         mkdir -p "$WINEPREFIX"
-        "$3" -p </dev/null >/dev/null 2>&1
+        # Gone by itself half a minute after the last program, should stop
+        # never come.
+        "$3" -p30 </dev/null >/dev/null 2>&1
         # Makes the prefix on the first run.
         "$4" cmd /c exit </dev/null >/dev/null 2>&1
         ;;
