@@ -3,7 +3,7 @@ EXAMPLE ?= examples/z80.dsc
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build example test install package fuzz bench clean
+.PHONY: all deps build example test install package fuzz bench windows test-windows clean
 
 all: build
 
@@ -51,5 +51,27 @@ bench: DEPS = build bench
 bench: deps
 	bench/run.sh
 
+# Cross-builds dscc.exe and disdump.exe for 64-bit Windows in
+# $(WINDOWS_BUILD)/, with the templates beside them, and packs them with
+# the guide, the message reference and the examples into
+# dscc-<version>-windows-x64.zip there.
+WINDOWS_BUILD ?= build-windows
+# The toolchain is chosen when the build directory is made; CMake keeps it.
+WINDOWS_TOOLCHAIN = $(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+windows: DEPS = build windows
+windows: deps
+	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
+	    -DDSCC_LINUX_BUILD=$(abspath $(BUILD))
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+
+# Runs the test suite, cross-built, under Wine, and compares the Windows
+# programs with the Linux ones, which it builds first (only those).
+test-windows: DEPS = build test windows
+test-windows: windows
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target dscc disdump dscc-lsp templates bench_generate
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench $(WINDOWS_BUILD)

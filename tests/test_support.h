@@ -3,14 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,17 +26,33 @@ namespace test_support {
 
 inline const std::string binary_dir = DSCC_BINARY_DIR;
 inline const std::string source_dir = DSCC_SOURCE_DIR;
-inline const std::string dscc_path = binary_dir + "/dscc";
+#ifdef _WIN32
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+inline const std::string exe_suffix = DSCC_EXE_SUFFIX;
+// The separator that the compiler adds to a directory of its own making.
+inline const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+inline const std::string dscc_path = binary_dir + "/dscc" + exe_suffix;
 
 class TempDir {
 public:
+    // A new directory of a random name: create_directory fails on one that
+    // is already there, which the next name then avoids.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dscc-test-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        char* made = mkdtemp(buf.data());
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::filesystem::path path =
+                std::filesystem::temp_directory_path() / ("dscc-test-" + std::to_string(random() % 1000000000));
+            std::error_code ec;
+            if (std::filesystem::create_directory(path, ec)) {
+                path_ = path.string();
+                return;
+            }
+        }
+        throw std::runtime_error("cannot create a temporary directory");
     }
     ~TempDir() {
         std::error_code ec;
@@ -100,6 +119,32 @@ inline RunResult compile_text(const TempDir& dir, const std::string& text,
     return run_in_process(dir.path(), {dscc_path, name});
 }
 
+// The command line of run_command: sh's on Linux, cmd's on Windows, where
+// std::system hands back the exit code itself and the console's text ends
+// its lines with CR LF.
+#ifdef _WIN32
+inline std::string shell_quote(const std::string& s) { return '"' + s + '"'; }
+inline const char* const change_directory = "cd /d ";
+// cmd takes a '/' in a program's name for the start of an option.
+inline std::string program_in_shell(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+inline std::string with_variable(const std::string& name, const std::string& value, const std::string& command) {
+    return "set \"" + name + "=" + value + "\" && " + command;
+}
+inline std::string with_search_path_first(const std::string& dir, const std::string& command) {
+    return "set \"PATH=" + program_in_shell(dir) + ";%PATH%\" && " + command;
+}
+inline int exit_code_of(int status) { return status; }
+inline std::string console_text(std::string text) {
+    size_t to = 0;
+    for (size_t from = 0; from < text.size(); ++from)
+        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n')) text[to++] = text[from];
+    text.resize(to);
+    return text;
+}
+#else
 inline std::string shell_quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
@@ -108,17 +153,27 @@ inline std::string shell_quote(const std::string& s) {
     }
     return q + "'";
 }
+inline const char* const change_directory = "cd ";
+inline std::string program_in_shell(const std::string& path) { return path; }
+inline std::string with_variable(const std::string& name, const std::string& value, const std::string& command) {
+    return name + "=" + shell_quote(value) + " " + command;
+}
+inline std::string with_search_path_first(const std::string& dir, const std::string& command) {
+    return "PATH=" + shell_quote(dir) + ":\"$PATH\" " + command;
+}
+inline int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+inline std::string console_text(std::string text) { return text; }
+#endif
 
 // Runs a program as its own process in dir; `command` is a shell command line.
 inline RunResult run_command(const std::string& dir, const std::string& command) {
     std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-    std::string line = "cd " + shell_quote(dir) + " && " + command + " >" + shell_quote(out_path) +
+    std::string line = change_directory + shell_quote(dir) + " && " + command + " >" + shell_quote(out_path) +
                        " 2>" + shell_quote(err_path);
-    int status = std::system(line.c_str());
     RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    r.code = exit_code_of(std::system(line.c_str()));
+    r.out = console_text(read_file(out_path));
+    r.err = console_text(read_file(err_path));
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     return r;

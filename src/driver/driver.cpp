@@ -194,15 +194,18 @@ void print_banner_lines(Context& ctx, const char* const* texts, int count, bool 
 std::string derive_input_name(const std::string& argument) {
     std::string name = argument;
     size_t i = name.size();
-    while (i > 1 && name[i - 1] != '.' && name[i - 1] != '/') --i;
+    while (i > 1 && name[i - 1] != '.' && name[i - 1] != '/' && !is_system_separator(name[i - 1])) --i;
     // i - 1 is where the backward scan stopped (the first character at the latest).
     if (name.empty() || name[i - 1] != '.') name += ".dsc";
     return name;
 }
 
 std::string derive_output_name(const std::string& input_name) {
-    size_t slash = input_name.find_last_of("/:");
-    std::string base = slash == std::string::npos ? input_name : input_name.substr(slash + 1);
+    size_t slash = input_name.size();
+    while (slash > 0 && input_name[slash - 1] != '/' && input_name[slash - 1] != ':' &&
+           !is_system_separator(input_name[slash - 1]))
+        --slash;
+    std::string base = input_name.substr(slash);
     size_t dot = base.find('.');
     if (dot == std::string::npos) return base + ".dis";
     return base.substr(0, dot + 1) + "dis";

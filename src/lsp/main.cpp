@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "lsp/platform.h"
+#include "driver/host.h"
 #include "lsp/server.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    dscc::lsp::use_binary_stdio();
+    dscc::use_binary_stdio();
     std::ios::sync_with_stdio(false);
     dscc::lsp::Server server(std::cout);
     return server.run(std::cin);

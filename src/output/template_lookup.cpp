@@ -7,8 +7,10 @@ namespace dscc {
 
 namespace {
 
+// With the system's own separator added ('/' on Linux, '\\' on Windows).
 std::string as_directory(std::string dir) {
-    if (!dir.empty() && dir.find_last_of("/\\:") != dir.size() - 1) dir += '/';
+    if (!dir.empty() && dir.find_last_of("/\\:") != dir.size() - 1)
+        dir += static_cast<char>(std::filesystem::path::preferred_separator);
     return dir;
 }
 

@@ -32,7 +32,7 @@ std::string banner() {
 std::set<std::string> files_under(const std::string& root) {
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), root).string());
+        if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), root).generic_string());
     return found;
 }
 
@@ -197,12 +197,6 @@ TEST(CommandLine, DirectoryAsDescriptionFile) {
          "\n\ncpu.dsc(0): error 1: cannot find input file: cpu.dsc\n"},
         {"cpu.dsc", [](const TempDir& d) { fs::create_directory(d.file("cpu.dsc")); }, 1,
          "\n\ncpu.dsc(0): error 1: cannot find input file: cpu.dsc\n"},
-        {"link.dsc",
-         [](const TempDir& d) {
-             fs::create_directory(d.file("sub"));
-             fs::create_directory_symlink("sub", d.file("link.dsc"));
-         },
-         1, "\n\nlink.dsc(0): error 1: cannot find input file: link.dsc\n"},
         {"cpu",
          [](const TempDir& d) {
              fs::create_directory(d.file("cpu"));
@@ -224,6 +218,18 @@ TEST(CommandLine, DirectoryAsDescriptionFile) {
         }
         EXPECT_EQ(r.err, "") << c.argument;
     }
+}
+
+TEST(CommandLine, LinkToADirectoryAsDescriptionFile) {
+    if (on_windows) GTEST_SKIP() << "symbolic links need a privilege on Windows, and Wine makes none";
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    fs::create_directory_symlink("sub", dir.file("link.dsc"));
+    RunResult r = run_in_process(dir.path(), {dscc_path, "link.dsc"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(after_banner(r.out), "\n\nlink.dsc(0): error 1: cannot find input file: link.dsc\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_under(dir.path()), std::set<std::string>{});
 }
 
 // The program itself: its two streams and its exit code.

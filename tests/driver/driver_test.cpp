@@ -25,11 +25,27 @@ TEST(Names, InputAndOutputNames) {
         {"work/prog", "work/prog.dsc", "prog.dis"},
         {"a:prog.txt", "a:prog.txt", "prog.dis"},
         {"prog.v2.dsc", "prog.v2.dsc", "prog.dis"},
-        {"dir.x\\prog", "dir.x\\prog", "dir.dis"},
         {"work.d/prog", "work.d/prog.dsc", "prog.dis"},
         {".hidden", ".hidden", ".dis"},
         {"", ".dsc", ".dis"},
+        {"Z:cpu", "Z:cpu.dsc", "cpu.dis"},
     };
+    // A backslash is a character of the name on Linux, a separator on Windows.
+    const std::vector<Case> posix_cases = {
+        {"dir.x\\prog", "dir.x\\prog", "dir.dis"},
+        {"C:\\work\\cpu.dsc", "C:\\work\\cpu.dsc", "\\work\\cpu.dis"},
+    };
+    const std::vector<Case> windows_cases = {
+        {"dir.x\\prog", "dir.x\\prog.dsc", "prog.dis"},
+        {"C:\\work\\cpu.dsc", "C:\\work\\cpu.dsc", "cpu.dis"},
+        {"C:\\work.v2\\cpu", "C:\\work.v2\\cpu.dsc", "cpu.dis"},
+        {"C:cpu.v2", "C:cpu.v2", "cpu.dis"},
+        {"..\\cpu", "..\\cpu.dsc", "cpu.dis"},
+    };
+    for (const Case& c : on_windows ? windows_cases : posix_cases) {
+        EXPECT_EQ(derive_input_name(c.argument), c.input) << c.argument;
+        EXPECT_EQ(derive_output_name(derive_input_name(c.argument)), c.output) << c.argument;
+    }
     for (const Case& c : cases) {
         EXPECT_EQ(derive_input_name(c.argument), c.input) << c.argument;
         EXPECT_EQ(derive_output_name(derive_input_name(c.argument)), c.output) << c.argument;
@@ -180,7 +196,7 @@ TEST(WholeProgram, CompilesThroughTheExecutable) {
 TEST(WholeProgram, FindsItsTemplatesWhenStartedThroughTheSearchPath) {
     TempDir dir;
     write_file(dir.file("prog.dsc"), minimal_description);
-    RunResult r = run_command(dir.path(), "PATH=" + shell_quote(binary_dir) + ":\"$PATH\" dscc prog.dsc");
+    RunResult r = run_command(dir.path(), with_search_path_first(binary_dir, "dscc prog.dsc"));
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_TRUE(file_exists(dir.file("prog.dis")));
 }

@@ -200,6 +200,7 @@ TEST_F(Output, OutputThatCannotBeCreated) {
 }
 
 TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
+    if (on_windows) GTEST_SKIP() << "Windows has no device that is always full, as /dev/full";
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
     // The file is written in blocks; the first block that does not reach the
     // disk ends the run, with a small template or a large one. Nothing but
@@ -228,6 +229,9 @@ TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
 // A failed run deletes what it wrote, but -o can name something that is not
 // a file of its own; a FIFO stands in for a device such as /dev/null here.
 TEST_F(Output, FailedRunLeavesWhatIsNotAFileInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
     // A reader that does not wait, so that opening the pipe for writing does not block.
     int reader = open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
@@ -238,6 +242,7 @@ TEST_F(Output, FailedRunLeavesWhatIsNotAFileInPlace) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("error 274: missing marker in template file: "), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+#endif
 }
 
 // A file that is there already is written over in place: whatever it held

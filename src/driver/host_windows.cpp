@@ -1,0 +1,43 @@
+// The system layer of Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include <vector>
+
+#include "driver/host.h"
+
+namespace dscc {
+
+// In the code page of the narrow strings that the arguments, getenv and
+// fopen use, so that the name joins them unchanged.
+std::string running_executable() {
+    std::vector<wchar_t> wide(MAX_PATH);
+    DWORD n;
+    // A path that fills the buffer may have been cut: try again with more room.
+    while ((n = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()))) == wide.size()) {
+        if (wide.size() >= 32768) return std::string();
+        wide.resize(wide.size() * 2);
+    }
+    if (n == 0) return std::string();
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(size), '\0');
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), path.data(), size, nullptr, &lossy);
+    // A name the code page cannot spell would lead nowhere.
+    return lossy ? std::string() : path;
+}
+
+bool is_system_separator(char c) { return c == '\\' || c == ':'; }
+
+void use_binary_stdio() {
+    // Otherwise "\r\n" in a header would reach the server as "\n", and every
+    // "\n" it writes would grow a carriage return the Content-Length does not
+    // count.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+}  // namespace dscc
