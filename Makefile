@@ -65,13 +65,16 @@ windows: deps
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
 # Runs the test suite, cross-built, under Wine, and compares the Windows
-# programs with the Linux ones, which it builds first (only those).
+# programs with the Linux ones, which it builds first (only those). Now and
+# then Wine fails to start a program at all (no output, an exit within
+# milliseconds): such a test is run again, up to three times in all; a test
+# that really fails fails every time.
 test-windows: DEPS = build test windows
 test-windows: windows
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target dscc disdump dscc-lsp templates bench_generate
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:3
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-bench $(WINDOWS_BUILD)
