@@ -108,14 +108,9 @@ int recover_source(const std::string& name, const std::vector<uint8_t>& data, bo
                    std::ostream& out, std::ostream& err) {
     Source s = write_source(data, name);
     if (!s.differences.empty()) {
-        size_t image_start = 0;
-        try {
-            image_start = decode_partial(data).dump.file.image_start;
-        } catch (const std::exception&) {
-        }
         err << "disdump: " << name << ": no description gives this image back exactly:\n";
         for (const source::Difference& d : s.differences)
-            err << "disdump: " << name << ": " << difference_text(d, image_start) << "\n";
+            err << "disdump: " << name << ": " << difference_text(d, s.image_start) << "\n";
         if (!force) return 1;
     }
     if (output.empty()) {

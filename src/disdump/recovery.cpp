@@ -1438,7 +1438,10 @@ private:
                     differ(where, r.offset, "pattern records are stored by operand, labels first and clock sequences "
                                             "last; " + pattern_record_text(d_, r) + " is out of that order");
                 previous = order;
-                if (r.zero != 0) differ("pattern conditions", r.offset, "a pattern record begins with a zero byte");
+                if (r.zero != 0)
+                    differ("pattern conditions", r.offset,
+                           "pattern record " + std::to_string(r.slot) + " begins with " + std::to_string(r.zero) +
+                               ", where dscc writes 0");
                 if (is_clock_sequence_operand(r.operand)) {
                     int k = r.operand - 0x41;
                     if (k >= static_cast<int>(m_.format.sequences.size()) || r.mask != 0 || r.value != 0) {
@@ -1470,7 +1473,10 @@ private:
         if (locals > 0) {
             const LocalExpression& e = *st_.locals[locals - 1];
             for (const LocalRecord& r : e.records) {
-                if (r.zero != 0) differ("local variables", r.offset, "a local variable record has a zero byte second");
+                if (r.zero != 0)
+                    differ("local variables", r.offset,
+                           "local variable record " + std::to_string(r.slot) + " has " + std::to_string(r.zero) +
+                               " as its second byte, where dscc writes 0");
                 if (!check_operand(r.operand, false, where, r.offset)) continue;
                 int w = operand_width(m_, r.operand);
                 auto row = rows.find(r.operand);

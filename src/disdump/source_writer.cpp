@@ -597,6 +597,15 @@ std::string section_words(Section s) {
     return words == "start" ? "START" : words;
 }
 
+// A decoding fault as a difference; its place is the difference's.
+Difference fault(const std::string& section, const DumpError& e) {
+    std::string text = e.what();
+    size_t after_place = text.find("): ");
+    if (e.image_offset && text.rfind("image offset ", 0) == 0 && after_place != std::string::npos)
+        text = text.substr(after_place + 3);
+    return {section, e.image_offset, text};
+}
+
 // The image dscc lays out for the description against the one in the file:
 // the first byte that differs in each section, and a size that does.
 void compare(const source::Layout& layout, const uint8_t* image, uint32_t size, std::vector<Difference>& out) {
@@ -650,15 +659,15 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
     Source result;
     Decoded decoded = decode_partial(file);
     const Dump& d = decoded.dump;
+    result.image_start = d.file.image_start;
     std::optional<TableSpace> ts;
     if (decoded.error) {
-        const DumpError& e = *decoded.error;
-        result.differences.push_back({section_words(d.stopped_in), e.image_offset, e.what()});
+        result.differences.push_back(fault(section_words(d.stopped_in), *decoded.error));
     } else {
         try {
             ts = walk_table_space(file, d);
         } catch (const DumpError& e) {
-            result.differences.push_back({"table space", e.image_offset, e.what()});
+            result.differences.push_back(fault("table space", e));
         }
     }
     source::Recovered recovered = source::recover(file, d, ts ? &*ts : nullptr);

@@ -16,6 +16,7 @@ namespace disdump {
 struct Source {
     std::string text;  // the description, with what it does not give back listed at its head
     std::vector<source::Difference> differences;
+    size_t image_start = 0;  // the image's file offset, for the places of the differences
 };
 
 // `name` is the file's name as given on the command line, for the comment
