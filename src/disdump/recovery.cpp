@@ -433,9 +433,9 @@ private:
                 name_bytes += s.name.size() + 1;
             }
         }
-        if (count > 1638) differ("symbols", std::nullopt, "dscc keeps at most 1638 symbols, the image has " + std::to_string(count));
+        if (count > 1638) differ("symbols", TABLE_SPACE_START, "dscc keeps at most 1638 symbols, the image has " + std::to_string(count));
         if (name_bytes > 32736)
-            differ("symbols", std::nullopt, "dscc keeps at most 32736 bytes of symbol names, the image has " +
+            differ("symbols", TABLE_SPACE_START, "dscc keeps at most 32736 bytes of symbol names, the image has " +
                                                 std::to_string(name_bytes));
     }
 
@@ -464,7 +464,7 @@ private:
             if (l.required) last_required = static_cast<int>(&l - f.labels.data());
         if (marked.empty()) {
             if (parts > 1 || last_required >= 0)
-                differ("labels", std::nullopt, "no label carries the parts marker, which dscc gives the label with "
+                differ("parts block", p.offset + 3u, "no label carries the parts marker, which dscc gives the label with "
                                                "parts or else the last required label");
             return;
         }
@@ -564,7 +564,7 @@ private:
             for (size_t k = 0; k < l.channels.size(); ++k)
                 delay(l.channels[k], k < l.delays.size() ? l.delays[k] : 0, "labels", offset);
         }
-        if (!f.labels.empty() && f.clocks.empty()) differ("labels", std::nullopt, "labels need a clock defined before them");
+        if (!f.labels.empty() && f.clocks.empty()) differ("settings", 111, "labels need a clock defined before them");
     }
 
     // Clocks and labels in their slots' order; a label stands in front of
@@ -715,7 +715,7 @@ private:
                 type = code->second & 0xE0;
                 int width = (type & 0x60) == 0x20 ? 16 : (type & 0x60) == 0x40 ? 8 : 32;
                 if (bits != variable_bits_.end() && bits->second > width)
-                    differ("pattern conditions", std::nullopt,
+                    differ("pattern conditions", d_.header.pattern_records,
                            "variable " + std::to_string(i) + " is a " + variable_class(code->second) +
                                " but a pattern tests " + std::to_string(bits->second) + " of its bits");
             } else if (bits != variable_bits_.end()) {
@@ -736,7 +736,7 @@ private:
             m_.variables[place].code = STATIC_CHAR;
         }
         if (m_.variables.size() > 32)
-            differ("command chains", std::nullopt, "dscc keeps at most 32 global variables, the image needs " +
+            differ("command chains", d_.header.command_chains, "dscc keeps at most 32 global variables, the image needs " +
                                                        std::to_string(m_.variables.size()));
     }
 
@@ -1319,9 +1319,19 @@ private:
                        hex4(m_.chains[s.chain - 1].offset) +
                        " in its place: dscc stores a chain when the first line that has it is compiled, and keeps "
                        "one that no line has only behind an index table defined twice");
+        else if (s.relation <= static_cast<int>(st_.relations.size()))
+            differ("relational conditions", st_.relations[s.relation - 1]->offset,
+                   "no order of the tables stores relational condition " + std::to_string(s.relation) + " in its place");
+        else if (s.pattern <= static_cast<int>(st_.patterns.size()))
+            differ("pattern conditions", st_.patterns[s.pattern - 1]->offset,
+                   "no order of the tables stores pattern condition " + std::to_string(s.pattern) + " in its place");
+        else if (s.locals <= static_cast<int>(st_.locals.size()))
+            differ("local variables", st_.locals[s.locals - 1]->offset,
+                   "no order of the tables stores local variable expression " + std::to_string(s.locals) +
+                       " in its place: dscc stores one for every line that defines local variables");
         else
-            differ("lookup tables", std::nullopt,
-                   "the conditions of the table lines are stored in an order no arrangement of the tables gives");
+            differ("lookup tables", d_.header.lookup_directory,
+                   "the table lines use what is stored in an order no arrangement of the tables gives");
     }
 
     // What is left behind after the last line is given back by lines of
@@ -1346,7 +1356,13 @@ private:
         TableSection* last = m_.sections.empty() ? nullptr : &m_.sections.back();
         bool lookup_last = last && last->kind == TableSection::LOOKUP;
         if (!last || (need_lookup && !lookup_last)) {
-            differ(need_lookup ? "relational conditions" : "local variables", std::nullopt,
+            uint32_t at = s.relation <= relations ? st_.relations[s.relation - 1]->offset
+                          : s.pattern <= patterns ? st_.patterns[s.pattern - 1]->offset
+                                                  : st_.locals[s.locals - 1]->offset;
+            differ(s.relation <= relations ? "relational conditions"
+                   : s.pattern <= patterns ? "pattern conditions"
+                                           : "local variables",
+                   at,
                    "conditions are stored behind the last that a line uses, where no line of this description can "
                    "leave them");
             return;

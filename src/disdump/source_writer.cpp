@@ -689,8 +689,23 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
                 "   by type and index, clock sequences by number. */\n";
     } else {
         head += "   It does NOT give the image back exactly; what differs:\n";
-        for (const Difference& diff : result.differences)
-            head += "   - " + comment_safe(difference_text(diff, d.file.image_start)) + "\n";
+        for (const Difference& diff : result.differences) {
+            // Wrapped, as every line of a description is at most 254 characters.
+            std::string text = comment_safe(difference_text(diff, d.file.image_start));
+            std::string line = "   -";
+            for (size_t at = 0; at < text.size();) {
+                size_t end = text.find(' ', at);
+                if (end == std::string::npos) end = text.size();
+                std::string word = text.substr(at, end - at).substr(0, 200);
+                if (line.size() + word.size() + 1 > 78 && line.size() > 5) {
+                    head += line + "\n";
+                    line = "    ";
+                }
+                line += " " + word;
+                at = end + 1;
+            }
+            head += line + "\n";
+        }
         head += "*/\n";
     }
     result.text = head + "\n" + body;

@@ -154,6 +154,33 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
     }
 }
 
+// Display names become identifiers only where they are identifiers that
+// no keyword and no made-up name takes; made-up names come first.
+TEST(RoundTrip, MadeUpNamesStayClearOfKeywordsAndOfTheNamesTheImageHolds) {
+    const std::string description =
+        "%%DEF\nint COUNT;\nchar C2;\n%%EQU\nLT: main\n%%FORMAT\n"
+        "CLOCK: C1 = { name = \"seq_1\", channel = 95, edge = rising }\n"
+        "CLOCK: C2K = { name = \"CLK2\", channel = 94, edge = rising }\n"
+        "LABEL: DATA = { name = \"int_0\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\n"
+        "LABEL: ADDR = { name = \"next\", channels = {15, 14, 13, 12, 11, 10, 9, 8} }\n"
+        "LABEL: X = { name = \"A B\", channels = {23, 22} }\n"
+        "LABEL: Y = { name = \"STAT\", channels = {25, 24} }\n"
+        "CLOCKSEQ: S1 = { C1, C2K }\n"
+        "%%START\n(S1) ! main !\n"
+        "%%main\n(DATA = 0x12, COUNT > 2, C2 = 3) ! \"%<ADDR>s %<X>.2s\" {COUNT = C2} NEXT !\n";
+    TempDir dir;
+    EXPECT_EQ(round_trip(dir, description), "");
+    Build b = build(dir, description, "names");
+    ASSERT_EQ(b.code, 0) << b.console;
+    std::string text = disdump::write_source(b.file, "names.dis").text;
+    for (const char* line : {"int int_0;", "char char_1;", "LT: lookup_0", "CLOCK: clock_0 = { name = \"seq_1\",",
+                             "CLOCK: CLK2 = { name = \"CLK2\",", "LABEL: label_0 = { name = \"int_0\",",
+                             "LABEL: label_1 = { name = \"next\",", "LABEL: label_2 = { name = \"A B\",",
+                             "LABEL: STAT = { name = \"STAT\",", "CLOCKSEQ: seq_1 = { clock_0, CLK2 }",
+                             "(label_0 = 0x12, int_0 > 2, char_1 = 3) ! \"%<label_1>s %<label_2>.2s\" {int_0 = char_1} NEXT !"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
 // The head of the description names the file it was recovered from.
 TEST(RoundTrip, TheHeadCommentNamesTheFile) {
     Compiled c = compile_file(minimal_description);
@@ -162,10 +189,17 @@ TEST(RoundTrip, TheHeadCommentNamesTheFile) {
     EXPECT_EQ(s.text.rfind("/* Recovered by disdump " DSCC_VERSION " from work/cpu.dis.\n", 0), 0u) << s.text;
 }
 
-// Generated descriptions, a few thousand in CI; DISDUMP_ROUND_TRIPS sets
-// how many.
+// Generated descriptions, a few thousand in CI, fewer in the sanitizer
+// build, which runs the same code ten times slower; DISDUMP_ROUND_TRIPS
+// sets how many.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int ROUND_TRIPS = 400;
+#else
+constexpr int ROUND_TRIPS = 2000;
+#endif
+
 TEST(RoundTrip, GeneratedDescriptions) {
-    int count = 2000;
+    int count = ROUND_TRIPS;
     if (const char* n = std::getenv("DISDUMP_ROUND_TRIPS")) count = std::atoi(n);
     TempDir dir;
     int failures = 0;
