@@ -21,6 +21,15 @@ struct Difference {
     std::string text;
 };
 
+// Adds a difference once: shared conditions are looked at by every line
+// that has them.
+inline void add_difference(std::vector<Difference>& to, const std::string& section, std::optional<uint32_t> offset,
+                           const std::string& text) {
+    for (const Difference& d : to)
+        if (d.section == section && d.offset == offset && d.text == text) return;
+    to.push_back({section, offset, text});
+}
+
 // One bit of a bit pattern as written: a fixed 0 or 1, or a '.'.
 enum class Bit : uint8_t { ZERO, ONE, DOT };
 
