@@ -601,14 +601,13 @@ private:
 
 public:
     // The walk of the table space of a file that decoded whole (d).
-    TableSpace walk(const Dump& d) {
+    std::vector<TableSpace> walk(const Dump& d) {
         decode_file_fields();
         TableSpace ts;
         walk_patterns(d, ts);
         walk_locals_and_bodies(d, ts);
         walk_chains(d, ts);
-        walk_relations(d, ts);
-        return ts;
+        return walk_relations(d, ts);
     }
 
 private:
@@ -750,8 +749,9 @@ private:
     }
 
     // The chains from the first one on, as far as the last that a line
-    // uses: chains that no line uses behind it cannot be told from the
-    // relational conditions that follow.
+    // uses; chains that no line uses may follow it (a table defined twice
+    // leaves them), and where they end is found with the relational
+    // conditions behind them.
     void walk_chains(const Dump& d, TableSpace& ts) const {
         uint32_t last = d.header.command_chains;
         auto use = [&last](uint32_t offset) { last = offset > last ? offset : last; };
@@ -770,21 +770,130 @@ private:
         }
     }
 
-    // The relational conditions between the last chain and the pattern
-    // records, in front of which one zero byte may even the offset.
-    void walk_relations(const Dump& d, TableSpace& ts) const {
+    // The relational conditions between the chains and the pattern records,
+    // in front of which one zero byte may even the offset. Behind the chains
+    // that lines use more chains may follow, which no line uses (a table
+    // defined twice leaves them): each place where the bytes behind the
+    // chains make a run of relational conditions that dscc could have
+    // written, with each one that a line uses where it begins, gives one
+    // way to read the table space, the fewest chains first.
+    std::vector<TableSpace> walk_relations(const Dump& d, TableSpace& ts) const {
+        constexpr size_t MOST_WAYS = 4;
+        const uint32_t records = d.header.pattern_records;
+        std::vector<uint32_t> used;
+        for (const LookupBody& b : ts.lookup_bodies)
+            for (const LineOffsets& l : b.lines)
+                if (l.relation) used.push_back(l.relation);
+        std::vector<TableSpace> ways;
         uint32_t at = ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back();
-        uint32_t records = d.header.pattern_records;
+        for (;;) {
+            std::vector<ItemString> relations;
+            if (relations_from(d, ts.chains, at, records, used, relations)) {
+                TableSpace way = ts;
+                way.relations = std::move(relations);
+                way.relations_end = way.relations.empty() ? at : relation_end(way.relations.back());
+                ways.push_back(std::move(way));
+                if (ways.size() == MOST_WAYS) break;
+            }
+            // One more chain, when the bytes make one.
+            uint32_t end = 0;
+            Chain c;
+            try {
+                c = decode_chain(18, static_cast<uint16_t>(at), &end);
+            } catch (const DumpError&) {
+                end = 0;
+            }
+            if (end == 0 || end > records) break;
+            ts.chains.push_back(std::move(c));
+            ts.chain_ends.push_back(end);
+            at = end;
+        }
+        if (ways.empty())
+            fail(ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back(),
+                 "the bytes between the command chains and the pattern records at " + hex4(records) +
+                     " are no relational conditions that dscc writes");
+        return ways;
+    }
+
+    uint32_t relation_end(const ItemString& s) const {
+        uint32_t at = s.offset;
+        for (const Item& item : s.items) at += static_cast<uint32_t>(item.bytes.size());
+        return at + 1;
+    }
+
+    // Relational conditions from `at` to the pattern records; false unless
+    // they lie end to end, every one is a condition dscc writes and every
+    // used one begins where a line says.
+    bool relations_from(const Dump& d, const std::vector<Chain>& chains, uint32_t at, uint32_t records,
+                        const std::vector<uint32_t>& used, std::vector<ItemString>& out) const {
         while (at < records) {
             if (at + 1 == records && at % 2 != 0 && image_[at] == 0) break;
             uint32_t end = 0;
-            ts.relations.push_back(walk_items(at, "relational condition", end));
+            try {
+                out.push_back(walk_items(at, "relational condition", end));
+            } catch (const DumpError&) {
+                return false;
+            }
+            if (end > records || out.back().items.empty()) return false;
+            for (const Item& item : out.back().items)
+                if (!plausible_relation(d, item)) return false;
             at = end;
         }
-        if (at > records)
-            fail(ts.relations.empty() ? at : ts.relations.back().offset,
-                 "relational conditions run into the pattern records at " + hex4(records));
-        ts.relations_end = at;
+        for (uint32_t offset : used) {
+            bool found = false;
+            for (const ItemString& r : out) found = found || r.offset == offset;
+            if (!found) return false;
+        }
+        return one_type_per_variable(chains, out);
+    }
+
+    // A variable is declared with one type: all its codes in chains and
+    // relational conditions agree.
+    static bool one_type_per_variable(const std::vector<Chain>& chains, const std::vector<ItemString>& relations) {
+        uint8_t codes[32] = {};
+        bool ok = true;
+        auto code = [&](uint8_t c) {
+            int type = c & 0xE0;
+            if (!(type == 0x20 || type == 0x40 || type == 0x60 || type == 0xA0 || type == 0xC0)) return;
+            uint8_t& known = codes[c & 0x1F];
+            if (known != 0 && known != c) ok = false;
+            known = c;
+        };
+        for (const ItemString& r : relations)
+            for (const Item& item : r.items) {
+                code(item.bytes[1]);
+                if (item.type() == 4) code(item.bytes[2]);
+            }
+        for (const Chain& chain : chains)
+            for (const Command& cmd : chain.commands) {
+                if (cmd.operand_type == 0x40) code(cmd.operand_value);
+                for (const Item& item : cmd.block.items) {
+                    code(item.bytes[1]);
+                    if (item.type() >= 4) code(item.bytes[2]);
+                    if (item.type() == 8) code(item.bytes[3]);
+                }
+            }
+        return ok;
+    }
+
+    // A comparison of a label in use, TELL, TELLPART or a variable with a
+    // value stored in the bytes its size needs, or with a variable.
+    static bool plausible_relation(const Dump& d, const Item& item) {
+        auto variable = [](uint8_t code) {
+            int type = code & 0xE0;
+            return code == 0xF0 || type == 0x20 || type == 0x40 || type == 0x60 || type == 0xA0 || type == 0xC0;
+        };
+        int type = item.type(), op = item.op();
+        uint8_t left = item.bytes[1];
+        if (type < 1 || type > 4 || op < 10) return false;
+        if (!(left < d.labels.size() || left == 0xF9 || left == 0xFA || variable(left))) return false;
+        if (type == 4) return variable(item.bytes[2]);
+        int64_t v = type == 1 ? item.bytes[2]
+                    : type == 2 ? (item.bytes[2] << 8 | item.bytes[3])
+                                : static_cast<int32_t>(static_cast<uint32_t>(item.bytes[2]) << 24 |
+                                                       static_cast<uint32_t>(item.bytes[3]) << 16 |
+                                                       static_cast<uint32_t>(item.bytes[4]) << 8 | item.bytes[5]);
+        return type == 1 || (type == 2 && v >= 256) || (type == 3 && (v < 0 || v > 65535));
     }
 };
 
@@ -792,7 +901,9 @@ private:
 
 Decoded decode_partial(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
 
-TableSpace walk_table_space(const std::vector<uint8_t>& file, const Dump& d) { return Decoder(file).walk(d); }
+std::vector<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d) {
+    return Decoder(file).walk(d);
+}
 
 Dump decode_file(const std::vector<uint8_t>& file) {
     Decoded decoded = decode_partial(file);

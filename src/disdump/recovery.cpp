@@ -689,9 +689,13 @@ private:
     // taken as they come and the first thing out of its place is told.
     // One step of an arrangement: the next lookup section, an index
     // section, or the next `count` lines of the value table.
+    // A first definition of an index table that a later one replaces
+    // gives back the chains that no line uses: dscc keeps the chains of
+    // its lines but writes none of the lines.
     struct Choice {
         TableSection::Kind kind = TableSection::LOOKUP;
         size_t which = 0;
+        size_t discarded = 0;  // chains of a first definition of index section `which`, from the next one on
     };
 
     // Where a search for an arrangement stands.
@@ -724,7 +728,7 @@ private:
             Position next = p;
             if (try_lines(lines, c.kind, next.s, nullptr, false) < count) return false;
             if (c.kind == TableSection::LOOKUP) ++next.lookup;
-            if (c.kind == TableSection::INDEX) next.index |= uint64_t{1} << c.which;
+            if (c.kind == TableSection::INDEX && !c.discarded) next.index |= uint64_t{1} << c.which;
             if (c.kind == TableSection::VALUE) next.value += count;
             next.last = c.kind;
             path.push_back(c);
@@ -752,7 +756,20 @@ private:
             }
             return false;
         };
-        bool found = lookup_first ? lookups() || indexes() || value_lines() : indexes() || value_lines() || lookups();
+        // A chain that no section stores in its turn may come from a line of
+        // a first definition of an index table still to come.
+        auto discarded = [&] {
+            if (p.s.chain > static_cast<int>(m_.chains.size())) return false;
+            for (size_t i = 0; i < index.size(); ++i) {
+                if (p.index & (uint64_t{1} << i)) continue;
+                Ref line;
+                line.chain = p.s.chain;
+                return step({TableSection::INDEX, i, 1}, {line}, 1);
+            }
+            return false;
+        };
+        bool found = lookup_first ? lookups() || indexes() || value_lines() || discarded()
+                                  : indexes() || value_lines() || lookups() || discarded();
         if (!found) dead.insert(p);
         return found;
     }
@@ -791,6 +808,7 @@ private:
             if (!values.empty()) path.push_back({TableSection::VALUE, values.size()});
         }
         size_t next_value = 0;
+        bool discarding = false;
         for (const Choice& c : path) {
             if (c.kind == TableSection::LOOKUP) {
                 const Sec& sec = lookup[c.which];
@@ -799,6 +817,18 @@ private:
                                    "which no directory entry names."
                                  : "",
                        !found);
+            } else if (c.kind == TableSection::INDEX && c.discarded) {
+                // Lines of one first definition one after the other go into one section.
+                Ref line;
+                line.chain = s.chain;
+                if (discarding && m_.sections.back().table == index[c.which].table) {
+                    try_lines({line}, TableSection::INDEX, s, &m_.sections.back().lines, false);
+                } else {
+                    commit(index[c.which], s, {line},
+                           "This table is defined again below: dscc keeps the chains of this first definition, "
+                           "though it writes none of its lines.",
+                           false);
+                }
             } else if (c.kind == TableSection::INDEX) {
                 commit(index[c.which], s, index[c.which].lines, "", !found);
             } else {
@@ -813,6 +843,7 @@ private:
                        !found);
                 next_value += c.which;
             }
+            discarding = c.kind == TableSection::INDEX && c.discarded;
         }
         if (found) trailing(s);
     }
@@ -860,8 +891,7 @@ private:
             differ("command chains", m_.chains[s.chain - 1].offset,
                    "no order of the tables stores command chain " + std::to_string(s.chain) + " at " +
                        hex4(m_.chains[s.chain - 1].offset) +
-                       " in its place: dscc stores a chain when the first line that has it is compiled, and keeps "
-                       "one that no line has only behind an index table defined twice");
+                       " in its place: dscc stores a chain when the first line that has it is compiled");
         else if (s.relation <= static_cast<int>(st_.relations.size()))
             differ("relational conditions", st_.relations[s.relation - 1]->offset,
                    "no order of the tables stores relational condition " + std::to_string(s.relation) + " in its place");

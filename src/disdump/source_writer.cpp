@@ -660,26 +660,37 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
     Decoded decoded = decode_partial(file);
     const Dump& d = decoded.dump;
     result.image_start = d.file.image_start;
-    std::optional<TableSpace> ts;
+    std::vector<TableSpace> ways;
+    std::vector<Difference> faults;
     if (decoded.error) {
-        result.differences.push_back(fault(section_words(d.stopped_in), *decoded.error));
+        faults.push_back(fault(section_words(d.stopped_in), *decoded.error));
     } else {
         try {
-            ts = walk_table_space(file, d);
+            ways = walk_table_space(file, d);
         } catch (const DumpError& e) {
-            result.differences.push_back(fault("table space", e));
+            faults.push_back(fault("table space", e));
         }
     }
-    source::Recovered recovered = source::recover(file, d, ts ? &*ts : nullptr);
-    for (Difference& diff : recovered.differences) result.differences.push_back(std::move(diff));
-    std::string body = source::description_text(recovered.model, result.differences);
-    if (!decoded.error) {
-        source::Layout layout = source::lay_out(recovered.model);
-        for (Difference& diff : layout.refused) result.differences.push_back(std::move(diff));
-        // Differences already told explain those of the bytes; the bytes are
-        // compared only where nothing else was found.
-        if (result.differences.empty())
-            compare(layout, file.data() + d.file.image_start, d.image_size, result.differences);
+    // Each way of reading the table space in turn, until one gives the image
+    // back; otherwise what the first one does not give back is told.
+    std::string body;
+    for (size_t way = 0; way < std::max<size_t>(ways.size(), 1); ++way) {
+        std::vector<Difference> differences = faults;
+        source::Recovered recovered = source::recover(file, d, ways.empty() ? nullptr : &ways[way]);
+        for (Difference& diff : recovered.differences) differences.push_back(std::move(diff));
+        std::string text = source::description_text(recovered.model, differences);
+        if (!decoded.error) {
+            source::Layout layout = source::lay_out(recovered.model);
+            for (Difference& diff : layout.refused) differences.push_back(std::move(diff));
+            // Differences already told explain those of the bytes; the bytes
+            // are compared only where nothing else was found.
+            if (differences.empty()) compare(layout, file.data() + d.file.image_start, d.image_size, differences);
+        }
+        if (way == 0 || differences.empty()) {
+            body = std::move(text);
+            result.differences = std::move(differences);
+        }
+        if (result.differences.empty()) break;
     }
 
     std::string head = "/* Recovered by disdump " DISDUMP_VERSION " from " + comment_safe(name) + ".\n";

@@ -44,7 +44,10 @@ struct TableSpace {
 };
 
 // Walks the table space of a wholly decoded file; throws DumpError naming
-// the place where the sections cannot be laid end to end.
-TableSpace walk_table_space(const std::vector<uint8_t>& file, const Dump& d);
+// the place where the sections cannot be laid end to end. Where chains
+// that no line uses end and relational conditions begin cannot always be
+// told from the bytes: each way the bytes allow is given, the one with the
+// fewest chains first.
+std::vector<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d);
 
 }  // namespace disdump

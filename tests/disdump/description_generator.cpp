@@ -689,8 +689,11 @@ private:
             if (chance(90)) parts.push_back({t, true});
             if (chance(10)) parts.push_back({t, true});
         }
-        for (const std::string& t : index_)
+        for (const std::string& t : index_) {
             if (chance(85)) parts.push_back({t, false});
+            // Defined again: only the later definition's lines count.
+            if (chance(10)) parts.push_back({t, false});
+        }
         if (!value_.empty() && chance(85)) {
             parts.push_back({value_, false});
             if (chance(15)) parts.push_back({value_, false});
