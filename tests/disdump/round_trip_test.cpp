@@ -115,6 +115,10 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
              "%%START\n(S1) ! main !\n%%main\n(DATA = 0x01) ! \"first\" NEXT !\n%%other\n(S1) ! other !\n"
              "%%main\n(DATA = 0x02) ! \"second\" NEXT !\n",
          "defined again below"},
+        {"an index table defined twice",
+         "%%EQU\nLT: main\nIT: imm\n" + FORMAT +
+             "%%START\n! main !\n%%imm\n! \"first\" NEXT !\n%%main\n(S1) ! imm[0] !\n%%imm\n! \"second\" !\n",
+         "dscc keeps the chains of this first"},
         {"a comparison in the START line",
          "%%EQU\nLT: main\n" + FORMAT + "%%START\n(S1, DATA > 5) ! main !\n%%main\n(S1) ! NEXT !\n", nullptr},
         {"several condition groups on a lookup line",
