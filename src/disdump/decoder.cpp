@@ -601,13 +601,14 @@ private:
 
 public:
     // The walk of the table space of a file that decoded whole (d).
-    std::vector<TableSpace> walk(const Dump& d) {
+    std::optional<TableSpace> walk(const Dump& d, size_t way) {
         decode_file_fields();
         TableSpace ts;
         walk_patterns(d, ts);
         walk_locals_and_bodies(d, ts);
         walk_chains(d, ts);
-        return walk_relations(d, ts);
+        if (!walk_relations(d, ts, way)) return std::nullopt;
+        return ts;
     }
 
 private:
@@ -776,24 +777,22 @@ private:
     // defined twice leaves them): each place where the bytes behind the
     // chains make a run of relational conditions that dscc could have
     // written, with each one that a line uses where it begins, gives one
-    // way to read the table space, the fewest chains first.
-    std::vector<TableSpace> walk_relations(const Dump& d, TableSpace& ts) const {
-        constexpr size_t MOST_WAYS = 4;
+    // way to read the table space, the fewest chains first. False when
+    // there is no such way `way`.
+    bool walk_relations(const Dump& d, TableSpace& ts, size_t way) const {
         const uint32_t records = d.header.pattern_records;
         std::vector<uint32_t> used;
         for (const LookupBody& b : ts.lookup_bodies)
             for (const LineOffsets& l : b.lines)
                 if (l.relation) used.push_back(l.relation);
-        std::vector<TableSpace> ways;
+        size_t ways = 0;
         uint32_t at = ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back();
         for (;;) {
             std::vector<ItemString> relations;
-            if (relations_from(d, ts.chains, at, records, used, relations)) {
-                TableSpace way = ts;
-                way.relations = std::move(relations);
-                way.relations_end = way.relations.empty() ? at : relation_end(way.relations.back());
-                ways.push_back(std::move(way));
-                if (ways.size() == MOST_WAYS) break;
+            if (relations_from(d, ts.chains, at, records, used, relations) && ways++ == way) {
+                ts.relations = std::move(relations);
+                ts.relations_end = ts.relations.empty() ? at : relation_end(ts.relations.back());
+                return true;
             }
             // One more chain, when the bytes make one.
             uint32_t end = 0;
@@ -808,11 +807,11 @@ private:
             ts.chain_ends.push_back(end);
             at = end;
         }
-        if (ways.empty())
+        if (way == 0 && ways == 0)
             fail(ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back(),
                  "the bytes between the command chains and the pattern records at " + hex4(records) +
                      " are no relational conditions that dscc writes");
-        return ways;
+        return false;
     }
 
     uint32_t relation_end(const ItemString& s) const {
@@ -901,8 +900,8 @@ private:
 
 Decoded decode_partial(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
 
-std::vector<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d) {
-    return Decoder(file).walk(d);
+std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way) {
+    return Decoder(file).walk(d, way);
 }
 
 Dump decode_file(const std::vector<uint8_t>& file) {

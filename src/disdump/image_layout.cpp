@@ -86,6 +86,7 @@ private:
     // What the tables compile into.
     std::vector<std::vector<uint8_t>> chains_;
     std::unordered_map<std::string, int> chain_numbers_;
+    std::vector<int> compiled_;  // by the model's chain number: the number dscc gives it
     std::vector<std::vector<uint8_t>> relations_;
     std::unordered_map<std::string, int> relation_numbers_;
     std::vector<RecordKey> pattern_records_{RecordKey{}};
@@ -210,7 +211,15 @@ private:
 
     int compile_chain(int number) {
         if (number < 1 || static_cast<size_t>(number) > m_.chains.size()) return 0;
-        const Chain& c = m_.chains[number - 1];
+        // Each chain of the model is compiled once; the lines that have it
+        // again share it as dscc does.
+        if (compiled_.size() < m_.chains.size() + 1) compiled_.assign(m_.chains.size() + 1, 0);
+        int& known = compiled_[number];
+        if (known == 0) known = compile_new_chain(m_.chains[number - 1]);
+        return known;
+    }
+
+    int compile_new_chain(const Chain& c) {
         std::vector<uint8_t> bytes = chain_bytes(c);
         auto found = chain_numbers_.find(key_of(bytes));
         for (const Command& cmd : c.commands) {

@@ -505,12 +505,22 @@ private:
         return t;
     }
 
+    // A chain's pieces, written once however many lines have it.
     void chain_pieces(int number, std::vector<std::string>& pieces, const std::string& section) {
-        pieces.push_back("!");
         if (number < 1 || static_cast<size_t>(number) > m_.chains.size()) {
+            pieces.push_back("!");
             pieces.push_back("!");
             return;
         }
+        if (chain_texts_.size() < m_.chains.size() + 1) chain_texts_.resize(m_.chains.size() + 1);
+        std::vector<std::string>& text = chain_texts_[number];
+        if (text.empty()) write_chain(number, text, section);
+        pieces.insert(pieces.end(), text.begin(), text.end());
+    }
+    std::vector<std::vector<std::string>> chain_texts_;
+
+    void write_chain(int number, std::vector<std::string>& pieces, const std::string& section) {
+        pieces.push_back("!");
         for (const Command& c : m_.chains[number - 1].commands) {
             switch (c.kind) {
                 case Command::KEYWORD: pieces.push_back(c.code >= 48 && c.code <= 61 ? KEYWORDS[c.code - 48] : "NEXT"); break;
@@ -660,23 +670,24 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
     Decoded decoded = decode_partial(file);
     const Dump& d = decoded.dump;
     result.image_start = d.file.image_start;
-    std::vector<TableSpace> ways;
-    std::vector<Difference> faults;
-    if (decoded.error) {
-        faults.push_back(fault(section_words(d.stopped_in), *decoded.error));
-    } else {
-        try {
-            ways = walk_table_space(file, d);
-        } catch (const DumpError& e) {
-            faults.push_back(fault("table space", e));
-        }
-    }
     // Each way of reading the table space in turn, until one gives the image
     // back; otherwise what the first one does not give back is told.
+    constexpr size_t MOST_WAYS = 4;
     std::string body;
-    for (size_t way = 0; way < std::max<size_t>(ways.size(), 1); ++way) {
-        std::vector<Difference> differences = faults;
-        source::Recovered recovered = source::recover(file, d, ways.empty() ? nullptr : &ways[way]);
+    for (size_t way = 0; way < MOST_WAYS; ++way) {
+        std::vector<Difference> differences;
+        std::optional<TableSpace> ts;
+        if (decoded.error) {
+            differences.push_back(fault(section_words(d.stopped_in), *decoded.error));
+        } else {
+            try {
+                ts = walk_table_space(file, d, way);
+            } catch (const DumpError& e) {
+                differences.push_back(fault("table space", e));
+            }
+            if (!ts && differences.empty()) break;  // no further way
+        }
+        source::Recovered recovered = source::recover(file, d, ts ? &*ts : nullptr);
         for (Difference& diff : recovered.differences) differences.push_back(std::move(diff));
         std::string text = source::description_text(recovered.model, differences);
         if (!decoded.error) {
@@ -690,7 +701,7 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
             body = std::move(text);
             result.differences = std::move(differences);
         }
-        if (result.differences.empty()) break;
+        if (result.differences.empty() || !ts) break;
     }
 
     std::string head = "/* Recovered by disdump " DISDUMP_VERSION " from " + comment_safe(name) + ".\n";

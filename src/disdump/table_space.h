@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "disdump/dump.h"
@@ -46,8 +47,8 @@ struct TableSpace {
 // Walks the table space of a wholly decoded file; throws DumpError naming
 // the place where the sections cannot be laid end to end. Where chains
 // that no line uses end and relational conditions begin cannot always be
-// told from the bytes: each way the bytes allow is given, the one with the
-// fewest chains first.
-std::vector<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d);
+// told from the bytes: `way` picks one of the ways the bytes allow, the
+// fewest chains first; none when there is no such way.
+std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way = 0);
 
 }  // namespace disdump

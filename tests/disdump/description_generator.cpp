@@ -323,7 +323,7 @@ private:
         if (any || chance(10)) {
             o << ",\n    delays = {";
             for (size_t k = 0; k < l.channels.size(); ++k) o << (k ? ", " : "") << delays_[l.channels[k]];
-            o << "}";
+            o << "}\n   ";
         }
         if (chance(30)) o << ", polarity = " << (chance(50) ? "-" : "positive");
         if (chance(30)) o << ", timing = " << (chance(33) ? "none" : chance(50) ? "trigger" : "dataandtrigger");
