@@ -1,8 +1,10 @@
 // libFuzzer target: the input bytes are a disassembler file, decoded and
 // printed both ways as disdump does, up to its fault when it is malformed,
-// and checked when it is sound. A malformed file must be refused with
-// DumpError, by the whole decoder and the partial one alike; any other
-// exception, a crash or a sanitizer report is a fault.
+// and checked when it is sound; a description is recovered from it as
+// --source does, and it is compared with itself as --diff does. A
+// malformed file must be refused with DumpError, by the whole decoder and
+// the partial one alike; any other exception, a crash or a sanitizer
+// report is a fault.
 #include <iomanip>
 #include <ostream>
 #include <streambuf>
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "disdump/check.h"
+#include "disdump/diff.h"
 #include "disdump/dump.h"
 #include "disdump/printers.h"
+#include "disdump/source_writer.h"
 
 namespace {
 
@@ -42,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out << std::setw(2) << disdump::check_json(r.dump, "fuzz.dis", findings, nullptr) << "\n";
     }
     out << std::setw(2) << j << "\n";
+    // Whatever the file, --source writes a description (or tells why none
+    // gives the image back), and a file differs in nothing from itself.
+    out << disdump::write_source(file, "fuzz.dis").text;
+    if (!r.error && !disdump::diff_dumps(r.dump, r.dump).empty()) __builtin_trap();
     try {
         disdump::decode_file(file);
     } catch (const disdump::DumpError&) {

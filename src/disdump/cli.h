@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 namespace disdump {
@@ -12,5 +13,9 @@ namespace disdump {
 // (0 dumped or help shown, 1 a wrong command line or a file that cannot be
 // read or decoded).
 int run_disdump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Reads a disassembler file whole; false with the reason when it cannot be
+// read or is far larger than any disassembler file.
+bool read_whole_file(const std::string& name, std::vector<uint8_t>& data, std::string& problem);
 
 }  // namespace disdump

@@ -8,6 +8,7 @@
 
 #include "disdump/dump.h"
 #include "disdump/render.h"
+#include "disdump/table_space.h"
 
 namespace disdump {
 
@@ -535,7 +536,8 @@ private:
         return walk_items(ref(field, offset, what), what, end);
     }
 
-    Chain decode_chain(uint32_t field, uint16_t offset) const {
+    // `end`, when given, is left behind the chain's ending zero byte.
+    Chain decode_chain(uint32_t field, uint16_t offset, uint32_t* end = nullptr) const {
         Chain c;
         c.offset = ref(field, offset, "command chain");
         const std::string no_end = "command chain has no ending zero byte before the image ends";
@@ -593,13 +595,314 @@ private:
             }
             c.commands.push_back(std::move(cmd));
         }
+        if (end) *end = at;
         return c;
+    }
+
+public:
+    // The walk of the table space of a file that decoded whole (d).
+    std::optional<TableSpace> walk(const Dump& d, size_t way) {
+        decode_file_fields();
+        TableSpace ts;
+        walk_patterns(d, ts);
+        walk_locals_and_bodies(d, ts);
+        walk_chains(d, ts);
+        if (!walk_relations(d, ts, way)) return std::nullopt;
+        return ts;
+    }
+
+private:
+    uint16_t word_at(uint32_t at) const { return static_cast<uint16_t>(image_[at] << 8 | image_[at + 1]); }
+
+    // Pattern records, then the words: the lone 0 word and runs of record
+    // slots 1, 2, 3 ... in order, each ended by a 0 word, as records and
+    // words are stored and taken back together.
+    void walk_patterns(const Dump& d, TableSpace& ts) {
+        uint32_t records = ref(10, d.header.pattern_records, "pattern records");
+        uint32_t end = ref(12, d.header.local_records, "local variable records");
+        const std::string layout = "pattern conditions do not follow their records as dscc lays them out";
+        if (end <= records || (end - records) % 2 != 0 || end - records < 12) fail(records, layout);
+        uint32_t slots = 1;
+        if (end - records > 12) {
+            if (word_at(end - 2) != 0 || word_at(end - 4) == 0) fail(end - 4, layout);
+            slots = word_at(end - 4) + 1u;
+        }
+        uint32_t words = records + 10 * slots;
+        if (words + 2 > end || (end - words) % 2 != 0 || word_at(words) != 0) fail(records, layout);
+        uint32_t at = words + 2;
+        uint16_t next = 1;
+        while (at < end) {
+            PatternCondition run;
+            run.offset = at;
+            for (; at < end && word_at(at) != 0; at += 2) {
+                if (word_at(at) != next) fail(at, layout);
+                uint32_t rec = records + 10u * next;
+                run.records.push_back({next, rec, image_[rec], image_[rec + 1], u32(rec + 2, "pattern record"),
+                                       u32(rec + 6, "pattern record")});
+                ++next;
+            }
+            if (at >= end || run.records.empty()) fail(run.offset, layout);
+            at += 2;
+            ts.patterns.push_back(std::move(run));
+        }
+        if (next != slots) fail(words, layout);
+        for (uint32_t k = 0; k < slots; ++k) {
+            uint32_t rec = records + 10 * k;
+            ts.pattern_records.push_back({static_cast<uint16_t>(k), rec, image_[rec], image_[rec + 1],
+                                          u32(rec + 2, "pattern record"), u32(rec + 6, "pattern record")});
+        }
+        ts.pattern_words = words;
+    }
+
+    // The local variable records, their words laid out as the pattern
+    // words are, the usage strings and the lookup table bodies up to the
+    // lookup directory. How many records there are is not stored: the first
+    // count under which all of it lies end to end is taken.
+    void walk_locals_and_bodies(const Dump& d, TableSpace& ts) {
+        uint32_t records = ref(12, d.header.local_records, "local variable records");
+        uint32_t directory = ref(2, d.header.lookup_directory, "lookup directory");
+        for (uint32_t slots = 1; records + 6 * slots + 2 <= directory; ++slots) {
+            TableSpace candidate;
+            if (lay_out_locals(records, slots, directory, candidate) && bodies_named(d, candidate)) {
+                ts.local_records = std::move(candidate.local_records);
+                ts.local_words = candidate.local_words;
+                ts.locals = std::move(candidate.locals);
+                ts.usage_strings = candidate.usage_strings;
+                ts.usage = std::move(candidate.usage);
+                ts.lookup_area = candidate.lookup_area;
+                ts.lookup_bodies = std::move(candidate.lookup_bodies);
+                return;
+            }
+        }
+        fail(records, "local variables, usage strings and lookup table bodies do not lie end to end as dscc "
+                      "lays them out");
+    }
+
+    bool lay_out_locals(uint32_t records, uint32_t slots, uint32_t directory, TableSpace& ts) const {
+        uint32_t at = records + 6 * slots;
+        if (word_at(at) != 0) return false;
+        ts.local_words = at;
+        at += 2;
+        uint16_t next = 1;
+        while (next < slots) {
+            LocalExpression run;
+            run.offset = at;
+            for (; at + 2 <= directory && word_at(at) != 0; at += 2) {
+                if (word_at(at) != next || next >= slots) return false;
+                uint32_t rec = records + 6u * next;
+                run.records.push_back({next, rec, image_[rec], image_[rec + 1], u32(rec + 2, "local variable record")});
+                ++next;
+            }
+            if (at + 2 > directory || run.records.empty()) return false;
+            at += 2;
+            ts.locals.push_back(std::move(run));
+        }
+        for (uint32_t k = 0; k < slots; ++k) {
+            uint32_t rec = records + 6 * k;
+            ts.local_records.push_back(
+                {static_cast<uint16_t>(k), rec, image_[rec], image_[rec + 1], u32(rec + 2, "local variable record")});
+        }
+        // The usage strings: a zero byte, each string with its zero byte,
+        // an even offset, a zero word.
+        ts.usage_strings = at;
+        if (at >= directory || image_[at] != 0) return false;
+        ++at;
+        while (at < directory && image_[at] != 0) {
+            uint32_t begin = at;
+            while (at < directory && image_[at] != 0) ++at;
+            if (at >= directory) return false;
+            ts.usage.emplace_back(reinterpret_cast<const char*>(image_ + begin), at - begin);
+            ++at;
+        }
+        if (at % 2 != 0) {
+            if (at >= directory || image_[at] != 0) return false;
+            ++at;
+        }
+        if (at + 2 > directory || word_at(at) != 0) return false;
+        at += 2;
+        ts.lookup_area = at;
+        // Bodies of lines of four words, each ended by four zero words.
+        while (at < directory) {
+            LookupBody body;
+            body.offset = at;
+            for (;; at += 8) {
+                if (at + 8 > directory) return false;
+                LineOffsets l{at, word_at(at), word_at(at + 2), word_at(at + 4), word_at(at + 6)};
+                if ((l.locals | l.chain | l.relation | l.pattern) == 0) break;
+                if (l.chain == 0) return false;
+                body.lines.push_back(l);
+            }
+            at += 8;
+            ts.lookup_bodies.push_back(std::move(body));
+        }
+        return at == directory;
+    }
+
+    // Every body the directory names is one of those laid out.
+    static bool bodies_named(const Dump& d, const TableSpace& ts) {
+        for (const Table& t : d.lookup_tables) {
+            if (t.body == 0) continue;
+            bool found = false;
+            for (const LookupBody& b : ts.lookup_bodies) found = found || b.offset == t.body;
+            if (!found) return false;
+        }
+        return true;
+    }
+
+    // The chains from the first one on, as far as the last that a line
+    // uses; chains that no line uses may follow it (a table defined twice
+    // leaves them), and where they end is found with the relational
+    // conditions behind them.
+    void walk_chains(const Dump& d, TableSpace& ts) const {
+        uint32_t last = d.header.command_chains;
+        auto use = [&last](uint32_t offset) { last = offset > last ? offset : last; };
+        for (const LookupBody& b : ts.lookup_bodies)
+            for (const LineOffsets& l : b.lines) use(l.chain);
+        for (const Table& t : d.index_tables)
+            for (const TableLine& l : t.lines) use(l.chain.offset);
+        if (d.value_table)
+            for (const TableLine& l : d.value_table->lines) use(l.chain.offset);
+        uint32_t at = d.header.command_chains;
+        while (at <= last) {
+            uint32_t end = 0;
+            ts.chains.push_back(decode_chain(18, static_cast<uint16_t>(at), &end));
+            ts.chain_ends.push_back(end);
+            at = end;
+        }
+    }
+
+    // The relational conditions between the chains and the pattern records,
+    // in front of which one zero byte may even the offset. Behind the chains
+    // that lines use more chains may follow, which no line uses (a table
+    // defined twice leaves them): each place where the bytes behind the
+    // chains make a run of relational conditions that dscc could have
+    // written, with each one that a line uses where it begins, gives one
+    // way to read the table space, the fewest chains first. False when
+    // there is no such way `way`.
+    bool walk_relations(const Dump& d, TableSpace& ts, size_t way) const {
+        const uint32_t records = d.header.pattern_records;
+        std::vector<uint32_t> used;
+        for (const LookupBody& b : ts.lookup_bodies)
+            for (const LineOffsets& l : b.lines)
+                if (l.relation) used.push_back(l.relation);
+        size_t ways = 0;
+        uint32_t at = ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back();
+        for (;;) {
+            std::vector<ItemString> relations;
+            if (relations_from(d, ts.chains, at, records, used, relations) && ways++ == way) {
+                ts.relations = std::move(relations);
+                ts.relations_end = ts.relations.empty() ? at : relation_end(ts.relations.back());
+                return true;
+            }
+            // One more chain, when the bytes make one.
+            uint32_t end = 0;
+            Chain c;
+            try {
+                c = decode_chain(18, static_cast<uint16_t>(at), &end);
+            } catch (const DumpError&) {
+                end = 0;
+            }
+            if (end == 0 || end > records) break;
+            ts.chains.push_back(std::move(c));
+            ts.chain_ends.push_back(end);
+            at = end;
+        }
+        if (way == 0 && ways == 0)
+            fail(ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back(),
+                 "the bytes between the command chains and the pattern records at " + hex4(records) +
+                     " are no relational conditions that dscc writes");
+        return false;
+    }
+
+    uint32_t relation_end(const ItemString& s) const {
+        uint32_t at = s.offset;
+        for (const Item& item : s.items) at += static_cast<uint32_t>(item.bytes.size());
+        return at + 1;
+    }
+
+    // Relational conditions from `at` to the pattern records; false unless
+    // they lie end to end, every one is a condition dscc writes and every
+    // used one begins where a line says.
+    bool relations_from(const Dump& d, const std::vector<Chain>& chains, uint32_t at, uint32_t records,
+                        const std::vector<uint32_t>& used, std::vector<ItemString>& out) const {
+        while (at < records) {
+            if (at + 1 == records && at % 2 != 0 && image_[at] == 0) break;
+            uint32_t end = 0;
+            try {
+                out.push_back(walk_items(at, "relational condition", end));
+            } catch (const DumpError&) {
+                return false;
+            }
+            if (end > records || out.back().items.empty()) return false;
+            for (const Item& item : out.back().items)
+                if (!plausible_relation(d, item)) return false;
+            at = end;
+        }
+        for (uint32_t offset : used) {
+            bool found = false;
+            for (const ItemString& r : out) found = found || r.offset == offset;
+            if (!found) return false;
+        }
+        return one_type_per_variable(chains, out);
+    }
+
+    // A variable is declared with one type: all its codes in chains and
+    // relational conditions agree.
+    static bool one_type_per_variable(const std::vector<Chain>& chains, const std::vector<ItemString>& relations) {
+        uint8_t codes[32] = {};
+        bool ok = true;
+        auto code = [&](uint8_t c) {
+            int type = c & 0xE0;
+            if (!(type == 0x20 || type == 0x40 || type == 0x60 || type == 0xA0 || type == 0xC0)) return;
+            uint8_t& known = codes[c & 0x1F];
+            if (known != 0 && known != c) ok = false;
+            known = c;
+        };
+        for (const ItemString& r : relations)
+            for (const Item& item : r.items) {
+                code(item.bytes[1]);
+                if (item.type() == 4) code(item.bytes[2]);
+            }
+        for (const Chain& chain : chains)
+            for (const Command& cmd : chain.commands) {
+                if (cmd.operand_type == 0x40) code(cmd.operand_value);
+                for (const Item& item : cmd.block.items) {
+                    code(item.bytes[1]);
+                    if (item.type() >= 4) code(item.bytes[2]);
+                    if (item.type() == 8) code(item.bytes[3]);
+                }
+            }
+        return ok;
+    }
+
+    // A comparison of a label in use, TELL, TELLPART or a variable with a
+    // value stored in the bytes its size needs, or with a variable.
+    static bool plausible_relation(const Dump& d, const Item& item) {
+        auto variable = [](uint8_t code) {
+            int type = code & 0xE0;
+            return code == 0xF0 || type == 0x20 || type == 0x40 || type == 0x60 || type == 0xA0 || type == 0xC0;
+        };
+        int type = item.type(), op = item.op();
+        uint8_t left = item.bytes[1];
+        if (type < 1 || type > 4 || op < 10) return false;
+        if (!(left < d.labels.size() || left == 0xF9 || left == 0xFA || variable(left))) return false;
+        if (type == 4) return variable(item.bytes[2]);
+        int64_t v = type == 1 ? item.bytes[2]
+                    : type == 2 ? (item.bytes[2] << 8 | item.bytes[3])
+                                : static_cast<int32_t>(static_cast<uint32_t>(item.bytes[2]) << 24 |
+                                                       static_cast<uint32_t>(item.bytes[3]) << 16 |
+                                                       static_cast<uint32_t>(item.bytes[4]) << 8 | item.bytes[5]);
+        return type == 1 || (type == 2 && v >= 256) || (type == 3 && (v < 0 || v > 65535));
     }
 };
 
 }  // namespace
 
 Decoded decode_partial(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
+
+std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way) {
+    return Decoder(file).walk(d, way);
+}
 
 Dump decode_file(const std::vector<uint8_t>& file) {
     Decoded decoded = decode_partial(file);

@@ -435,29 +435,6 @@ void sections_json(const Dump& d, json& out) {
         out["value_table"] = nullptr;  // none, as against not reached
 }
 
-// The JSON member that holds each section.
-const char* section_member(Section s) {
-    switch (s) {
-        case Section::FILE: return "file";
-        case Section::HEADER: return "header";
-        case Section::SETTINGS: return "settings";
-        case Section::THRESHOLDS: return "thresholds";
-        case Section::CLOCKS: return "clocks";
-        case Section::QUALIFIERS: return "qualifiers";
-        case Section::LABELS: return "labels";
-        case Section::PARTS: return "parts_block";
-        case Section::SYMBOLS: return "symbol_tables";
-        case Section::TABS: return "tab_positions";
-        case Section::CLOCK_SEQUENCES: return "clock_sequences";
-        case Section::START: return "start";
-        case Section::LOOKUP_TABLES: return "lookup_tables";
-        case Section::INDEX_TABLES: return "index_tables";
-        case Section::VALUE_TABLE: return "value_table";
-        case Section::COMPLETE: break;
-    }
-    return nullptr;
-}
-
 // The file name comes from the command line, normally in UTF-8 already.
 json name_json(const std::string& name) { return valid_utf8(name) ? name : latin1_to_utf8(name); }
 

@@ -40,6 +40,28 @@ std::string bit_pattern(uint32_t mask, uint32_t value, int width) {
     return s;
 }
 
+const char* section_member(Section s) {
+    switch (s) {
+        case Section::FILE: return "file";
+        case Section::HEADER: return "header";
+        case Section::SETTINGS: return "settings";
+        case Section::THRESHOLDS: return "thresholds";
+        case Section::CLOCKS: return "clocks";
+        case Section::QUALIFIERS: return "qualifiers";
+        case Section::LABELS: return "labels";
+        case Section::PARTS: return "parts_block";
+        case Section::SYMBOLS: return "symbol_tables";
+        case Section::TABS: return "tab_positions";
+        case Section::CLOCK_SEQUENCES: return "clock_sequences";
+        case Section::START: return "start";
+        case Section::LOOKUP_TABLES: return "lookup_tables";
+        case Section::INDEX_TABLES: return "index_tables";
+        case Section::VALUE_TABLE: return "value_table";
+        case Section::COMPLETE: break;
+    }
+    return nullptr;
+}
+
 std::string hex4(uint32_t offset) { return format("0x%04llX", offset); }
 
 std::string number_text(int64_t value) {

@@ -11,6 +11,10 @@
 
 namespace disdump {
 
+// The JSON member that holds each section ("parts_block"); null for
+// COMPLETE, which is no section.
+const char* section_member(Section s);
+
 std::string hex4(uint32_t offset);                        // "0x1FCA"
 std::string number_text(int64_t value);                   // 0..9 and negatives in decimal, others "0xC8"
 std::string quoted(const std::string& text);              // "..." with bytes outside blank..'~' as \xNN

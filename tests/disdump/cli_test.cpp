@@ -7,7 +7,10 @@ using namespace test_support;
 
 namespace {
 
-const std::string usage = "Usage: disdump [--json] [--check] <disassembler file>\n";
+const std::string usage =
+    "Usage: disdump [--json] [--check] <disassembler file>\n"
+    "       disdump --source [--force] [-o <description file>] <disassembler file>\n"
+    "       disdump --diff <disassembler file> <disassembler file>\n";
 
 struct CallCase {
     std::vector<std::string> args;
@@ -35,6 +38,22 @@ TEST(DisdumpCommandLine, OptionsAndWrongCalls) {
         {{"a.dis", "b.dis"}, 1, "", "disdump: more than one file given\n" + usage},
         {{"/nonexistent/x.dis"}, 1, "", "disdump: /nonexistent/x.dis: cannot read file: No such file or directory\n"},
         {{"--", "--json"}, 1, "", "disdump: --json: cannot read file: No such file or directory\n"},
+        {{"--source", "a.dis", "b.dis"}, 1, "", "disdump: more than one file given\n" + usage},
+        {{"--source", "--json", "a.dis"}, 1, "", "disdump: --source has no JSON view\n" + usage},
+        {{"--source", "--check", "a.dis"}, 1, "", "disdump: --source, --diff and --check are ways of their own\n" + usage},
+        {{"--force", "a.dis"}, 1, "", "disdump: --force goes with --source\n" + usage},
+        {{"-o", "x.dsc", "a.dis"}, 1, "", "disdump: -o goes with --source\n" + usage},
+        {{"--source", "a.dis", "-o"}, 1, "", "disdump: -o needs a file name\n" + usage},
+        {{"--source", "/nonexistent/x.dis"},
+         1,
+         "",
+         "disdump: /nonexistent/x.dis: cannot read file: No such file or directory\n"},
+        {{"--diff", "a.dis"}, 1, "", "disdump: --diff compares two disassembler files\n" + usage},
+        {{"--diff", "--json", "a.dis", "b.dis"}, 1, "", "disdump: --diff has no JSON view\n" + usage},
+        {{"--diff", "/nonexistent/a.dis", "/nonexistent/b.dis"},
+         2,
+         "",
+         "disdump: /nonexistent/a.dis: cannot read file: No such file or directory\n"},
     };
     for (const CallCase& c : cases) {
         std::string call;
@@ -48,7 +67,8 @@ TEST(DisdumpCommandLine, OptionsAndWrongCalls) {
         }
         EXPECT_EQ(r.err, c.err);
     }
-    EXPECT_NE(run_cli({"--help"}).out.find("\n  --check    "), std::string::npos);
+    for (const char* option : {"\n  --check    ", "\n  --source   ", "\n  -o FILE    ", "\n  --force    ", "\n  --diff     "})
+        EXPECT_NE(run_cli({"--help"}).out.find(option), std::string::npos) << option;
 }
 
 TEST(DisdumpCommandLine, JsonSwitchSelectsTheView) {
