@@ -77,6 +77,7 @@ void read_sections(Context& ctx) {
     // backslash there still continues on the next line.
     while (line.code == LINE_TEXT || line.code == LINE_TABLE_LINE) {
         skip_blanks_continued(ctx, false);
+        pass_text_lines(ctx);
         line = next_section_line(ctx);
     }
     while (line.code != LINE_EOF) {

@@ -142,36 +142,44 @@ void continue_on_next_line(Context& ctx) {
 
 namespace {
 
-// Inside a comment, passes over the lines that lie whole in the input block
-// and cannot end it, without copying them to the line buffer: they count
-// and make their progress dots as read_line would. A line that may end the
-// comment, is too long or runs over the end of the block is left to
-// read_line. The search is for the '/' of a "*/", rarer in comment text
-// than the '*'.
-void pass_comment_lines(Context& ctx) {
+// Passes over the lines that lie whole in the input block and that
+// can_pass(line, its newline) lets go, without copying them to the line
+// buffer: they count and make their progress dots as read_line would. A
+// line it does not let go, one too long, or one that runs over the end of
+// the block is left to read_line.
+template <class CanPass>
+void pass_lines(Context& ctx, CanPass can_pass) {
     LexerState& lex = ctx.lex;
     InputSource& in = lex.input;
     bool quiet = ctx.diag.error_count == 0 && ctx.diag.warning_count == 0;
-    const char* block_end = in.data + in.len;
-    auto next_slash = [block_end](const char* from) {
-        const void* found = std::memchr(from, '/', static_cast<size_t>(block_end - from));
-        return found ? static_cast<const char*>(found) : block_end;
-    };
-    const char* slash = nullptr;  // the next '/' from the line on, or block_end
     while (in.len - in.pos > MAX_LINE_READ) {
         const char* from = in.data + in.pos;
         const char* newline = static_cast<const char*>(std::memchr(from, '\n', MAX_LINE_READ + 1));
         if (!newline) return;
         int k = static_cast<int>(newline - from);
         int length = k > 0 && from[k - 1] == '\r' ? k : k + 1;
-        if (length >= MAX_LINE_READ) return;
-        if (!slash || slash < from) slash = next_slash(from);
-        for (; slash < newline; slash = next_slash(slash + 1))
-            if (slash > from && slash[-1] == '*') return;
+        if (length >= MAX_LINE_READ || !can_pass(from, newline)) return;
         in.pos += k + 1;
         lex.line_number += 1;
         if (quiet && lex.line_number % 25 == 0) ctx.sink->text(".");
     }
+}
+
+// Inside a comment: the lines that cannot end it. The search is for the '/'
+// of a "*/", rarer in comment text than the '*'.
+void pass_comment_lines(Context& ctx) {
+    const char* block_end = ctx.lex.input.data + ctx.lex.input.len;
+    auto next_slash = [block_end](const char* from) {
+        const void* found = std::memchr(from, '/', static_cast<size_t>(block_end - from));
+        return found ? static_cast<const char*>(found) : block_end;
+    };
+    const char* slash = nullptr;  // the next '/' from the line on, or block_end
+    pass_lines(ctx, [&](const char* from, const char* newline) {
+        if (!slash || slash < from) slash = next_slash(from);
+        for (; slash < newline; slash = next_slash(slash + 1))
+            if (slash > from && slash[-1] == '*') return false;
+        return true;
+    });
 }
 
 // Reads a comment from just behind its "/*" up to and including its "*/".
@@ -246,6 +254,10 @@ void skip_blanks_across_lines(Context& ctx) {
         if (c != '\0' && c != '\\') return;
         continue_on_next_line(ctx);
     }
+}
+
+void pass_text_lines(Context& ctx) {
+    pass_lines(ctx, [](const char* from, const char*) { return is_ascii_letter(*from); });
 }
 
 const char* read_header_name(Context& ctx) {

@@ -37,6 +37,10 @@ int read_line(Context& ctx);
 // LINE_EOF, LINE_TEXT, LINE_TABLE_LINE, or LINE_HEADER with the read
 // position on the header's second '%'.
 int next_line(Context& ctx);
+// Before the first section header, with the current line read to its end:
+// passes over the lines that begin with a letter, text lines whose rest is
+// never read, without copying them (they count and make their dots).
+void pass_text_lines(Context& ctx);
 // The name of the header that next_line found.
 const char* read_header_name(Context& ctx);
 void continue_on_next_line(Context& ctx);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <string>
 
@@ -109,6 +111,29 @@ TEST(Sections, TextBeforeTheFirstHeaderIsIgnored) {
     RunResult r = compile_text(dir, "some notes\n(a) !x!\n  \\\n%%START\n!NEXT!\n" + minimal_description);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(written_quietly(r.out)) << r.out;
+}
+
+// Many text lines before the first header, read in blocks, with lines
+// between them that must still be read as lines: a comment and a
+// continuation after a blank, each swallowing a START header. The error
+// after them names its line, and the dots count every line.
+TEST(Sections, ManyTextLinesBeforeTheFirstHeader) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "notes, line " + std::to_string(i) + " of them, with /* and \\ in it\r\n";
+        if (i % 700 == 350) text += "  /* a comment\n%%START\n!NEXT!\n*/ words\n";
+        if (i % 700 == 500) text += "  \\\n%%START\n";
+    }
+    const std::string stray = minimal_format + "%%START\n(ADDR = 0x00)\nstray words\n%%DEF\nint n;\n";
+    const int stray_line = static_cast<int>(std::count(text.begin(), text.end(), '\n') +
+                                            std::count(stray.begin(), stray.end(), '\n')) - 2;
+    TempDir dir;
+    RunResult r = compile_text(dir, text + stray);
+    EXPECT_EQ(r.code, 1);
+    std::string report = "prog.dsc(" + std::to_string(stray_line) + "): ";
+    EXPECT_NE(r.out.find(report), std::string::npos) << report << "\n" << after_banner(r.out);
+    EXPECT_EQ(after_banner(r.out).rfind(std::string(stray_line / 25, '.') + "\n\n", 0), 0u) << after_banner(r.out);
+    EXPECT_EQ(r.out.find("error 5:"), std::string::npos) << r.out;  // no second START table
 }
 
 TEST(Sections, OnlyCommentsReportsBothMissingSections) {
