@@ -40,30 +40,37 @@ int peek_byte(InputSource& in) {
     return c;
 }
 
+// Most lines lie whole in the input block: the newline of the line at the
+// read position, found with one search when the block holds more than max
+// bytes from there, and the line's length as it reads (a CRLF one newline).
+// Null when the block may end first or no newline comes within max + 1.
+const char* line_in_block(const InputSource& in, int max, int& length) {
+    if (in.len - in.pos <= max) return nullptr;
+    const char* from = in.data + in.pos;
+    const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(max) + 1));
+    if (!newline) return nullptr;
+    int k = static_cast<int>(newline - from);
+    length = k > 0 && from[k - 1] == '\r' ? k : k + 1;
+    return newline;
+}
+
+// Every 25th line read makes a progress dot, while nothing was reported.
+void progress_dot(Context& ctx) {
+    if (ctx.diag.error_count == 0 && ctx.diag.warning_count == 0 && ctx.lex.line_number % 25 == 0)
+        ctx.sink->text(".");
+}
+
 // Reads up to max characters, up to and including a newline; the count
 // read, or -1 when nothing was left. Runs of plain characters are copied
 // from the block at once; only a carriage return goes byte by byte, since
 // the line feed that may follow it can lie in the next block.
 int read_physical(InputSource& in, char* out, int max) {
-    // Most lines lie whole in the block: one search for the newline, and a
-    // look at the byte before it for the carriage return of a CRLF.
-    if (in.len - in.pos > max) {
-        const char* from = in.data + in.pos;
-        const char* newline = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(max) + 1));
-        if (newline) {
-            int k = static_cast<int>(newline - from);
-            if (k > 0 && from[k - 1] == '\r') {
-                std::memcpy(out, from, static_cast<size_t>(k - 1));
-                out[k - 1] = '\n';
-                in.pos += k + 1;
-                return k;
-            }
-            if (k < max) {
-                std::memcpy(out, from, static_cast<size_t>(k) + 1);
-                in.pos += k + 1;
-                return k + 1;
-            }
-        }
+    int length;
+    if (const char* newline = line_in_block(in, max, length); newline && length <= max) {
+        std::memcpy(out, in.data + in.pos, static_cast<size_t>(length - 1));
+        out[length - 1] = '\n';
+        in.pos = static_cast<int>(newline - in.data) + 1;
+        return length;
     }
     int n = 0;
     while (n < max) {
@@ -126,7 +133,7 @@ int read_line(Context& ctx) {
         return -1;
     }
     lex.line_buffer[n] = '\0';
-    if (quiet && lex.line_number % 25 == 0) ctx.sink->text(".");
+    progress_dot(ctx);
     if (n == MAX_LINE_READ) report(ctx, msg::input_line_too_long);
     lex.cursor = 0;
     return 0;
@@ -149,19 +156,14 @@ namespace {
 // the block is left to read_line.
 template <class CanPass>
 void pass_lines(Context& ctx, CanPass can_pass) {
-    LexerState& lex = ctx.lex;
-    InputSource& in = lex.input;
-    bool quiet = ctx.diag.error_count == 0 && ctx.diag.warning_count == 0;
-    while (in.len - in.pos > MAX_LINE_READ) {
-        const char* from = in.data + in.pos;
-        const char* newline = static_cast<const char*>(std::memchr(from, '\n', MAX_LINE_READ + 1));
-        if (!newline) return;
-        int k = static_cast<int>(newline - from);
-        int length = k > 0 && from[k - 1] == '\r' ? k : k + 1;
-        if (length >= MAX_LINE_READ || !can_pass(from, newline)) return;
-        in.pos += k + 1;
-        lex.line_number += 1;
-        if (quiet && lex.line_number % 25 == 0) ctx.sink->text(".");
+    InputSource& in = ctx.lex.input;
+    for (;;) {
+        int length;
+        const char* newline = line_in_block(in, MAX_LINE_READ, length);
+        if (!newline || length >= MAX_LINE_READ || !can_pass(in.data + in.pos, newline)) return;
+        in.pos = static_cast<int>(newline - in.data) + 1;
+        ctx.lex.line_number += 1;
+        progress_dot(ctx);
     }
 }
 
@@ -175,7 +177,7 @@ void pass_comment_lines(Context& ctx) {
     };
     const char* slash = nullptr;  // the next '/' from the line on, or block_end
     pass_lines(ctx, [&](const char* from, const char* newline) {
-        if (!slash || slash < from) slash = next_slash(from);
+        if (!slash) slash = next_slash(from);
         for (; slash < newline; slash = next_slash(slash + 1))
             if (slash > from && slash[-1] == '*') return false;
         return true;

@@ -99,6 +99,25 @@ std::vector<std::string> model_lines(const std::string& text) {
     return lines;
 }
 
+// Appends filler lines to text, and one line cut to make it end exactly at
+// size; gives the count of lines added.
+int fill_to(std::string& text, int size, const std::string& filler_line) {
+    int lines = 1;
+    for (; static_cast<int>(text.size()) + 200 < size; ++lines) text += filler_line;
+    text += std::string(size - static_cast<int>(text.size()) - 1, 'q') + "\n";
+    return lines;
+}
+
+// A context that reads text, its console kept.
+struct TextRun {
+    std::ostringstream out, err;
+    std::unique_ptr<Context> ctx = std::make_unique<Context>(out, err);
+    explicit TextRun(const std::string& text) {
+        ctx->driver.input_name = "t.dsc";
+        set_input_text(*ctx, text);
+    }
+};
+
 // Every tricky line read where it lies whole in an input block and where it
 // runs over the end of one, for each of several distances from that end.
 TEST(ReaderBlocks, LinesReadTheSameWhereverTheyFall) {
@@ -107,21 +126,16 @@ TEST(ReaderBlocks, LinesReadTheSameWhereverTheyFall) {
                                std::string(300, 'e') + "\r\n" + "f\r\r\n" + "g\rh\n" + "\r\n" + "\n" +
                                std::string(255, 'i') + "\r" + "j\n" + "k\0l\n" + "last";
     for (int distance : {1, 2, 3, 100, 255, 256, 257, 258, 300, 600}) {
-        // Padding lines of 100 characters, then one that places the tricky
-        // text `distance` bytes before the end of the first block.
-        const int block = InputSource::BLOCK;
+        // Padding lines of 100 characters that place the tricky text
+        // `distance` bytes before the end of the first block.
         std::string text;
-        while (static_cast<int>(text.size()) + 200 < block - distance) text += std::string(99, 'p') + "\n";
-        text += std::string(block - distance - static_cast<int>(text.size()) - 1, 'q') + "\n";
-        ASSERT_EQ(static_cast<int>(text.size()), block - distance);
+        fill_to(text, InputSource::BLOCK - distance, std::string(99, 'p') + "\n");
+        ASSERT_EQ(static_cast<int>(text.size()), InputSource::BLOCK - distance);
         text += tricky;
 
-        std::ostringstream out, err;
-        auto ctx = std::make_unique<Context>(out, err);
-        ctx->driver.input_name = "t.dsc";
-        set_input_text(*ctx, text);
+        TextRun run(text);
         std::vector<std::string> read;
-        while (read_line(*ctx) == 0) read.push_back(ctx->lex.line_buffer);
+        while (read_line(*run.ctx) == 0) read.push_back(run.ctx->lex.line_buffer);
         std::vector<std::string> expected;
         for (const std::string& line : model_lines(text)) expected.push_back(line.c_str());  // up to a NUL
         EXPECT_EQ(read, expected) << "distance " << distance;
@@ -136,27 +150,18 @@ TEST(ReaderBlocks, CommentsEndWhereverTheyFall) {
     const std::string lures = "a line that ends in a star *\n/ and one that begins with a slash\r\n" +
                               std::string("behind a zero\0 */ is no end\n", 28) + std::string(300, 'x') + "\n";
     for (int distance : {1, 2, 3, 100, 255, 256, 257, 258, 300, 600}) {
-        const int block = InputSource::BLOCK;
         std::string text = "/*\n" + lures;
         int lines = 6;  // the over-long line reads as two
-        while (static_cast<int>(text.size()) + 200 < block - distance) {
-            text += " * a comment line / with a slash and a star * in it\n";
-            lines += 1;
-        }
-        text += std::string(block - distance - static_cast<int>(text.size()) - 1, 'q') + "\n";
-        lines += 1;
+        lines += fill_to(text, InputSource::BLOCK - distance, " * a comment line / with a slash and a star * in it\n");
         text += "*/ tail\n";
         lines += 1;
 
-        std::ostringstream out, err;
-        auto ctx = std::make_unique<Context>(out, err);
-        ctx->driver.input_name = "t.dsc";
-        set_input_text(*ctx, text);
-        ASSERT_EQ(next_line(*ctx), LINE_TEXT) << "distance " << distance;
-        EXPECT_STREQ(ctx->lex.line_buffer + ctx->lex.cursor, "tail\n") << "distance " << distance;
-        EXPECT_EQ(ctx->lex.line_number, lines) << "distance " << distance;
+        TextRun run(text);
+        ASSERT_EQ(next_line(*run.ctx), LINE_TEXT) << "distance " << distance;
+        EXPECT_STREQ(run.ctx->lex.line_buffer + run.ctx->lex.cursor, "tail\n") << "distance " << distance;
+        EXPECT_EQ(run.ctx->lex.line_number, lines) << "distance " << distance;
         // The one error (the over-long line) comes after the first dots.
-        EXPECT_EQ(out.str(), "\n\nt.dsc(5): error 100: input line too long\n") << "distance " << distance;
+        EXPECT_EQ(run.out.str(), "\n\nt.dsc(5): error 100: input line too long\n") << "distance " << distance;
     }
 }
 
@@ -165,12 +170,10 @@ TEST(ReaderBlocks, CommentLinesMakeTheirDots) {
     std::string text = "/*\n";
     for (int i = 0; i < 4000; ++i) text += " * line\r\n";
     text += "*/ tail\n";
-    std::ostringstream out, err;
-    Context ctx(out, err);
-    set_input_text(ctx, text);
-    ASSERT_EQ(next_line(ctx), LINE_TEXT);
-    EXPECT_EQ(ctx.lex.line_number, 4002);
-    EXPECT_EQ(out.str(), std::string(4002 / 25, '.'));
+    TextRun run(text);
+    ASSERT_EQ(next_line(*run.ctx), LINE_TEXT);
+    EXPECT_EQ(run.ctx->lex.line_number, 4002);
+    EXPECT_EQ(run.out.str(), std::string(4002 / 25, '.'));
 }
 
 TEST_F(Reader, ProgressDotsAndTheClosingLine) {
