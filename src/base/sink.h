@@ -37,8 +37,8 @@ public:
     virtual ~Sink() = default;
     virtual void report(const Report& report) = 0;
     // Everything else for standard output: the banner, progress dots,
-    // "Creating disassembler file", the table-space line, and lines of their
-    // own such as a duplicate-condition warning.
+    // "Creating disassembler file", the table-space line, the lint lines, and
+    // lines of their own such as the full-disk line.
     virtual void text(std::string_view text) = 0;
     // For standard error: the usage line and where a template was looked for.
     virtual void error_text(std::string_view text) = 0;
