@@ -34,11 +34,105 @@ constexpr int32_t MAX_REPEAT = 64;
 
 bool has_positions(int op) { return op >= 0 && op < OPERAND_COUNT; }
 
-bool operand_has_open_column(const Context& ctx, int op) {
+// The low n bits set, all of them from 32 on.
+uint32_t low_columns(int n) {
+    if (n >= COLUMNS) return 0xFFFFFFFFu;
+    return n <= 0 ? 0 : (1u << n) - 1;
+}
+
+struct FreshRow {
+    int width;
+    uint32_t channels;  // bit i: the column i places above the lowest has a channel
+};
+
+// An operand's row as a condition group begins it: within its width, a
+// column is open where it has a channel (a variable has one in each).
+FreshRow fresh_row(Context& ctx, int op) {
+    TableState& t = ctx.tables;
+    const uint64_t bit = uint64_t{1} << op;
+    if (!(t.known_operands & bit)) {
+        int w = operand_width(ctx, op);
+        uint32_t channels = low_columns(w);
+        if (op < LABEL_OPERANDS) {
+            const uint8_t* map = ctx.format.channel_map[op];
+            channels = 0;
+            for (int i = 0; i < w; ++i)
+                if (map[COLUMNS - 1 - i] != NO_CHANNEL) channels |= 1u << i;
+        }
+        t.operand_widths[op] = static_cast<uint8_t>(w);
+        t.channel_columns[op] = channels;
+        t.known_operands |= bit;
+    }
+    return {t.operand_widths[op], t.channel_columns[op]};
+}
+
+// The open columns left in a row once count bits were shifted in: the
+// fresh row's columns moved up by count, those moved past its width gone.
+uint32_t open_columns(const FreshRow& fresh, int count) {
+    return count < fresh.width ? fresh.channels & low_columns(fresh.width - count) : 0;
+}
+
+bool operand_has_open_column(Context& ctx, int op) {
     if (!has_positions(op)) return false;
-    for (uint8_t state : ctx.tables.bit_positions[op])
-        if (state == OPEN) return true;
-    return false;
+    return open_columns(fresh_row(ctx, op), ctx.tables.shifted_bits[op].count) != 0;
+}
+
+// Shifts bits states in at once, newest last; tested and ones hold them
+// as the row keeps them.
+void shift_in_bits(TableState& t, int op, int bits, uint32_t tested, uint32_t ones) {
+    TableState::ShiftedBits& row = t.shifted_bits[op];
+    row.tested = static_cast<uint32_t>((uint64_t{row.tested} << bits) | tested);
+    row.ones = static_cast<uint32_t>((uint64_t{row.ones} << bits) | ones);
+    row.count = row.count + bits < COLUMNS ? row.count + bits : COLUMNS;
+    t.shifted_operands |= uint64_t{1} << op;
+}
+
+// A digit's value in the radix, or -1 where digit_value has a message for it.
+int plain_digit_value(char digit, int radix) {
+    int v = digit >= '0' && digit <= '9'   ? digit - '0'
+            : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
+            : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
+                                           : -1;
+    return v < radix ? v : -1;
+}
+
+// Whether bits more bits shifted into the operand's row all land in open
+// columns within the pattern's 32, so that none of them has a message.
+bool bits_fit(Context& ctx, int op, int bits) {
+    TableState& t = ctx.tables;
+    if (!has_positions(op) || bits <= 0 || t.pattern_bits + bits > COLUMNS) return false;
+    FreshRow fresh = fresh_row(ctx, op);
+    int count = t.shifted_bits[op].count;
+    if (count + bits > fresh.width) return false;
+    uint32_t needed = low_columns(bits) << (fresh.width - count - bits);
+    return (fresh.channels & needed) == needed;
+}
+
+// The length of the run of digits from text on that have no message of
+// their own: dots, and in a lookup table the radix's digits.
+int plain_digit_run(const char* text, int radix, bool lookup) {
+    int n = 0;
+    while (text[n] == '.' || (lookup && plain_digit_value(text[n], radix) >= 0)) ++n;
+    return n;
+}
+
+// Shifts such a run in at once where all its bits fit; false leaves it to
+// be shifted in digit by digit, for the messages.
+bool shift_in_digit_run(Context& ctx, int op, const char* text, int n, int radix) {
+    int per_digit = bits_per_digit(radix);
+    int bits = n * per_digit;
+    if (n > COLUMNS || !bits_fit(ctx, op, bits)) return false;
+    uint64_t tested = 0, ones = 0;
+    for (int i = 0; i < n; ++i) {
+        tested <<= per_digit;
+        ones <<= per_digit;
+        if (text[i] == '.') continue;
+        tested |= low_columns(per_digit);
+        ones |= static_cast<uint64_t>(plain_digit_value(text[i], radix));
+    }
+    ctx.tables.pattern_bits += bits;
+    shift_in_bits(ctx.tables, op, bits, static_cast<uint32_t>(tested), static_cast<uint32_t>(ones));
+    return true;
 }
 
 // Builds the usage string of the bits first..pattern_bits-1 at the end of
@@ -154,33 +248,26 @@ int operand_width(const Context& ctx, int operand_number) {
 
 void reset_bit_positions(Context& ctx) {
     TableState& t = ctx.tables;
-    if (!t.fresh_bit_positions_known) {
-        for (int op = 0; op < OPERAND_COUNT; ++op) {
-            int w = operand_width(ctx, op);
-            t.fresh_widths[op] = static_cast<uint8_t>(w);
-            int top = COLUMNS - w;  // the operand's most significant column
-            uint8_t* row = t.fresh_bit_positions[op];
-            std::memset(row, NOT_IN_OPERAND, static_cast<size_t>(top));
-            if (op >= LABEL_OPERANDS) {
-                std::memset(row + top, OPEN, static_cast<size_t>(w));
-                continue;
-            }
-            const uint8_t* channels = ctx.format.channel_map[op];
-            for (int c = top; c < COLUMNS; ++c) row[c] = channels[c] != NO_CHANNEL ? OPEN : NOT_IN_OPERAND;
-        }
-        t.fresh_bit_positions_known = true;
-        std::memcpy(t.bit_positions, t.fresh_bit_positions, sizeof t.bit_positions);
-    } else {
-        // Only the rows a pattern shifted differ from their fresh state.
-        for (uint64_t rows = t.shifted_operands; rows != 0; rows &= rows - 1) {
-            int op = std::countr_zero(rows);
-            std::memcpy(t.bit_positions[op], t.fresh_bit_positions[op], COLUMNS);
-        }
-    }
+    // Only the rows a pattern shifted differ from their fresh state.
+    for (uint64_t rows = t.shifted_operands; rows != 0; rows &= rows - 1)
+        t.shifted_bits[std::countr_zero(rows)] = {};
     t.shifted_operands = 0;
 }
 
-void forget_fresh_bit_positions(Context& ctx) { ctx.tables.fresh_bit_positions_known = false; }
+void forget_fresh_bit_positions(Context& ctx) { ctx.tables.known_operands = 0; }
+
+uint8_t column_state(Context& ctx, int operand_number, int column) {
+    if (!has_positions(operand_number) || column < 0 || column >= COLUMNS) return NOT_IN_OPERAND;
+    FreshRow fresh = fresh_row(ctx, operand_number);
+    const TableState::ShiftedBits& row = ctx.tables.shifted_bits[operand_number];
+    int i = COLUMNS - 1 - column;
+    if (i >= fresh.width) return NOT_IN_OPERAND;
+    if (i < row.count) {
+        if (!(row.tested >> i & 1u)) return UNTESTED;
+        return static_cast<uint8_t>(row.ones >> i & 1u);
+    }
+    return fresh.channels >> (i - row.count) & 1u ? OPEN : NOT_IN_OPERAND;
+}
 
 void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
     TableState& t = ctx.tables;
@@ -189,44 +276,49 @@ void shift_in_operand_bit(Context& ctx, int operand_number, int state) {
         if (t.bit_errors == 0) report(ctx, msg::too_many_pattern_channels);
         t.bit_errors += 1;
     }
-    // Bits are only shifted in inside a condition group, whose reset worked
-    // out the widths. An operand without columns takes no bit: every bit is
-    // one too many, as for an operand without width.
-    assert(t.fresh_bit_positions_known);
-    int w = has_positions(operand_number) ? t.fresh_widths[operand_number] : 0;
-    int top = COLUMNS - w;
-    bool top_open = w > 0 && t.bit_positions[operand_number][top] == OPEN;
+    // An operand without columns takes no bit: every bit is one too many,
+    // as for an operand without width.
+    FreshRow fresh = has_positions(operand_number) ? fresh_row(ctx, operand_number) : FreshRow{0, 0};
+    // The bit shifted in pushes the row's most significant column out: the
+    // bit fits where that column is still open.
+    int count = t.shifted_bits[operand_number].count;
+    bool top_open = count < fresh.width && (fresh.channels >> (fresh.width - 1 - count) & 1u);
     if (!top_open) {
         if (t.bit_errors == 0)
             report(ctx, msg::too_many_digits_in_bit_pattern);
         t.bit_errors += 1;
     }
     // Nothing moves for an operand without columns; its bit goes nowhere.
-    if (w == 0) return;
-    // Every column inside the width moves, a column without a channel (255)
+    // Every column inside the width moves, a column without a channel
     // included; channel rows are filled from column 31 on without gaps, so
     // such a column only occurs in a label that is not required.
-    uint8_t* row = t.bit_positions[operand_number];
-    t.shifted_operands |= uint64_t{1} << operand_number;
-    // The columns in front of the width hold 255 since the reset: the whole
-    // row moves at once, and the one column that took a state from inside
-    // the width is given its 255 back.
-    uint8_t moved[COLUMNS - 1];
-    std::memcpy(moved, row + 1, sizeof moved);  // fixed sizes: copied inline
-    std::memcpy(row, moved, sizeof moved);
-    if (top > 0) row[top - 1] = NOT_IN_OPERAND;
-    row[COLUMNS - 1] = static_cast<uint8_t>(state);
+    if (fresh.width == 0) return;
+    shift_in_bits(t, operand_number, 1, state != UNTESTED, state == 1);
 }
 
 void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix) {
+    TableState& t = ctx.tables;
     int bits = bits_per_digit(radix);
+    int v = 0;
+    if (digit != '.') {
+        if (!table_is_lookup_kind(ctx))
+            report(ctx, msg::illegal_digit_in_index_table_pattern);
+        v = plain_digit_value(digit, radix);
+        if (v < 0) v = digit_value(ctx, digit, radix);
+    }
+    // The usual case, where every bit lands in an open column within 32
+    // bits, shifts the digit in at once; the others bit by bit, for their
+    // messages.
+    if (bits_fit(ctx, operand_number, bits)) {
+        t.pattern_bits += bits;
+        bool tested = digit != '.';
+        shift_in_bits(t, operand_number, bits, tested ? low_columns(bits) : 0, static_cast<uint32_t>(v));
+        return;
+    }
     if (digit == '.') {
         for (int i = 0; i < bits; ++i) shift_in_operand_bit(ctx, operand_number, UNTESTED);
         return;
     }
-    if (!table_is_lookup_kind(ctx))
-        report(ctx, msg::illegal_digit_in_index_table_pattern);
-    int v = digit_value(ctx, digit, radix);
     for (int i = bits - 1; i >= 0; --i) shift_in_operand_bit(ctx, operand_number, (v >> i) & 1);
 }
 
@@ -289,10 +381,19 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
                 break;
             case '_':
                 break;
-            default:  // '.' and every other character, the line's newline included
+            default: {  // '.' and every other character, the line's newline included
+                // A run of digits without messages is taken at once.
+                const char* run = lex.line_buffer + lex.cursor - 1;
+                int n = plain_digit_run(run, radix, table_is_lookup_kind(ctx));
+                if (n > 1 && shift_in_digit_run(ctx, operand_number, run, n, radix)) {
+                    lex.cursor += n - 1;  // the first was stepped over
+                    digits += n;
+                    break;
+                }
                 add_pattern_digit(ctx, operand_number, c, radix);
                 digits += 1;
                 break;
+            }
         }
     }
 
@@ -425,33 +526,20 @@ void build_pattern_condition(Context& ctx, bool named) {
     int start_records = t.pattern_record_count;
     int added = 0;
 
-    for (int op = 0; op < OPERAND_COUNT; ++op) {
-        // A row as the reset left it has an open column before any tested
-        // one, so it gives no record.
-        if (!(t.shifted_operands & (uint64_t{1} << op))) continue;
-        uint32_t mask = 0, value = 0;
-        int positions = 0;
-        // Columns in front of the operand's width are never part of it: the
-        // walk starts at its most significant column.
-        int w = operand_width(ctx, op);
-        for (int c = COLUMNS - w; c < COLUMNS; ++c) {
-            uint8_t state = t.bit_positions[op][c];
-            if (state == NOT_IN_OPERAND) continue;
-            mask <<= 1;
-            value <<= 1;
-            if (state == OPEN) break;
-            positions += 1;
-            if (state == 0) {
-                mask |= 1u;
-            } else if (state == 1) {
-                mask |= 1u;
-                value |= 1u;
-            }
-        }
-        if (positions > 0) {
-            add_pattern_word(ctx, static_cast<uint16_t>(add_pattern_record(ctx, op, mask, value & mask)));
-            added += 1;
-        }
+    // A row as the reset left it has an open column before any tested one,
+    // so it gives no record; nor does a row with a column still open, which
+    // lies in front of the bits shifted in.
+    for (uint64_t rows = t.shifted_operands; rows != 0; rows &= rows - 1) {
+        int op = std::countr_zero(rows);
+        FreshRow fresh = fresh_row(ctx, op);
+        const TableState::ShiftedBits& row = t.shifted_bits[op];
+        if (open_columns(fresh, row.count) != 0) continue;
+        // The bits within the width, most significant first: each tested
+        // one is in the mask.
+        int positions = row.count < fresh.width ? row.count : fresh.width;
+        uint32_t mask = row.tested & low_columns(positions);
+        add_pattern_word(ctx, static_cast<uint16_t>(add_pattern_record(ctx, op, mask, row.ones & mask)));
+        added += 1;
     }
 
     int sequences = ctx.format.clock_sequence_count;

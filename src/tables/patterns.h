@@ -15,6 +15,9 @@ int operand_width(const Context& ctx, int operand_number);
 void compile_bit_pattern(Context& ctx, int operand_number, int radix);
 void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix);
 void shift_in_operand_bit(Context& ctx, int operand_number, int state);
+// A column of the operand's row as the condition group stands: 255 outside
+// the operand, 3 open, 2 a bit not tested, or the bit 0 or 1 it tests.
+uint8_t column_state(Context& ctx, int operand_number, int column);
 void define_local_variable(Context& ctx, int operand_number, int first, int last);
 int add_local_record(Context& ctx, int operand_number, uint32_t mask);
 void add_local_word(Context& ctx, uint16_t word);

@@ -172,14 +172,22 @@ struct TableState {
     ItemStringIndex relational_index;
     bool condition_bytes_cut = false;  // cut back at the limit (43) at least once
 
-    // Bit patterns of the current condition group.
-    uint8_t bit_positions[OPERAND_COUNT][32] = {};
+    // Bit patterns of the current condition group. An operand's bits are
+    // shifted in at its least significant column: its row holds how many
+    // were shifted in since the group began and their states, the newest in
+    // bit 0 (tested: a 0 or 1 was given; ones: it was a 1).
+    struct ShiftedBits {
+        uint32_t tested = 0;
+        uint32_t ones = 0;
+        int count = 0;  // stops at 32, beyond every width
+    };
+    ShiftedBits shifted_bits[OPERAND_COUNT] = {};
     // The rows as every condition group begins them. They follow from the
     // labels and variables, which only FORMAT and DEF sections change, so
-    // they are worked out once for each run of table lines.
-    uint8_t fresh_bit_positions[OPERAND_COUNT][32] = {};
-    uint8_t fresh_widths[OPERAND_COUNT] = {};  // operand_width of each row, worked out with them
-    bool fresh_bit_positions_known = false;
+    // each operand's is worked out when a run of table lines first uses it.
+    uint32_t channel_columns[OPERAND_COUNT] = {};  // bit i: the column i places above the lowest has a channel
+    uint8_t operand_widths[OPERAND_COUNT] = {};
+    uint64_t known_operands = 0;    // bit op: its width and channel columns are worked out
     uint64_t shifted_operands = 0;  // bit op: row op shifted since the last reset
     static_assert(OPERAND_COUNT <= 64);
     int pattern_bits = 0;

@@ -168,13 +168,20 @@ TEST(RelationalConditionItems, BitPatternGoesToTheVariablesOperand) {
         bench.load(c.input);
         TableState& t = bench.ctx().tables;
         reset_bit_positions(bench.ctx());
-        std::vector<uint8_t> before(&t.bit_positions[0][0], &t.bit_positions[0][0] + sizeof t.bit_positions);
+        auto rows = [&bench] {
+            std::vector<uint8_t> states;
+            for (int op = 0; op < OPERAND_COUNT; ++op)
+                for (int column = 0; column < 32; ++column) states.push_back(column_state(bench.ctx(), op, column));
+            return states;
+        };
+        std::vector<uint8_t> before = rows();
         compile_relational_condition(bench.ctx(), c.code);
         EXPECT_EQ(t.condition_bytes_used, 0);
         EXPECT_FALSE(t.group_has_relation);
         EXPECT_EQ(bench.reports(), "");
+        std::vector<uint8_t> after = rows();
         for (int op = 0; op < OPERAND_COUNT; ++op) {
-            bool changed = !std::equal(t.bit_positions[op], t.bit_positions[op] + 32, before.begin() + op * 32);
+            bool changed = !std::equal(after.begin() + op * 32, after.begin() + op * 32 + 32, before.begin() + op * 32);
             EXPECT_EQ(changed, op == c.operand_number) << "operand " << op;
         }
     }

@@ -254,9 +254,12 @@ TEST_F(Patterns, OperandWidths) {
     EXPECT_EQ(operand_width(ctx(), DATA), 4);
 }
 
-std::string row_states(const Context& ctx, int op) {
+std::string row_states(Context& ctx, int op) {
     std::string text;
-    for (uint8_t s : ctx.tables.bit_positions[op]) text += s == 255 ? '-' : static_cast<char>('0' + s);
+    for (int column = 0; column < 32; ++column) {
+        uint8_t s = column_state(ctx, op, column);
+        text += s == 255 ? '-' : static_cast<char>('0' + s);
+    }
     return text;
 }
 
@@ -266,7 +269,8 @@ TEST_F(Patterns, ResetOpensTheColumnsOfEachOperand) {
     ctx().format.part_count = 2;
     ctx().format.channel_map[ADDR][27] = 0xFF;
     for (int op = 0; op < OPERAND_COUNT; ++op)
-        for (uint8_t& s : ctx().tables.bit_positions[op]) s = 1;
+        for (int i = 0; i < 3; ++i) shift_in_operand_bit(ctx(), op, 1);
+    EXPECT_EQ(row_states(ctx(), ADDR), "-------------------------3333111");
     reset_bit_positions(ctx());
     EXPECT_EQ(row_states(ctx(), ADDR), "------------------------333-3333");
     EXPECT_EQ(row_states(ctx(), DATA), "------------------------33333333");
@@ -276,6 +280,14 @@ TEST_F(Patterns, ResetOpensTheColumnsOfEachOperand) {
     EXPECT_EQ(row_states(ctx(), UCHAR_VAR), "------------------------33333333");
     EXPECT_EQ(row_states(ctx(), 19), "--------------------------------");
     EXPECT_EQ(row_states(ctx(), STATIC_CHAR_OPERAND), "------------------------33333333");
+
+    // The rows follow the labels again once a new run of table lines begins.
+    ctx().format.channel_map[ADDR][27] = channel_code(4);
+    ctx().format.part_count = 1;
+    EXPECT_EQ(row_states(ctx(), ADDR), "------------------------333-3333");
+    forget_fresh_bit_positions(ctx());
+    EXPECT_EQ(row_states(ctx(), ADDR), "------------------------33333333");
+    EXPECT_EQ(row_states(ctx(), DATA), "----------------3333333333333333");
 }
 
 TEST_F(Patterns, ShiftMovesTheOperandColumnsLeft) {
@@ -590,17 +602,150 @@ TEST_F(Patterns, SecondPatternOfAnOperandInOneGroup) {
     EXPECT_EQ(condition(1), "00 FF/5A");
 }
 
-TEST_F(Patterns, WalkShiftsOnceMoreAtAnOpenColumn) {
+TEST_F(Patterns, AColumnWithoutAChannelMovesWithTheOthers) {
+    // A label that is not required may have a column without a channel:
+    // when it reaches the top, the bit pushing it out is one too many.
+    ctx().format.channel_map[ADDR][27] = 0xFF;
     begin_group();
-    uint8_t* row = ctx().tables.bit_positions[ADDR];
-    for (int c = 24; c < 28; ++c) row[c] = 255;
-    row[28] = 1;
-    row[29] = 0;
-    row[30] = 3;
-    row[31] = 1;
-    ctx().tables.shifted_operands |= uint64_t{1} << ADDR;  // as shift_in_operand_bit marks it
+    compile("0xA)\n", ADDR);
+    EXPECT_EQ(row_states(ctx(), ADDR), "------------------------33331010");
+    EXPECT_EQ(reports(), too_many_digits + missing_positions);
+    int words = ctx().tables.pattern_word_count;
     build_pattern_condition(ctx(), true);
-    EXPECT_EQ(condition(1), "00 6/4");
+    EXPECT_EQ(entry().pattern, 0);
+    EXPECT_EQ(ctx().tables.pattern_word_count, words);
+    begin_group();
+    compile("0xA5)\n", ADDR);
+    EXPECT_EQ(row_states(ctx(), ADDR), "------------------------10100101");
+    EXPECT_EQ(reports(), too_many_digits + missing_positions + too_many_digits);
+    build_pattern_condition(ctx(), true);
+    EXPECT_EQ(condition(1), "00 FF/A5");
+}
+
+// The rows as arrays of column states, moved a column at a time as bits are
+// shifted in: the compiler's rows must read the same after every step, and
+// give the same messages and records.
+struct RowModel {
+    uint8_t row[OPERAND_COUNT][32];
+    int errors = 0;
+    int bits = 0;
+
+    explicit RowModel(Context& ctx) {
+        for (int op = 0; op < OPERAND_COUNT; ++op) {
+            int top = 32 - operand_width(ctx, op);
+            for (int c = 0; c < 32; ++c)
+                row[op][c] = c < top ? 255 : op >= 16 || ctx.format.channel_map[op][c] != 0xFF ? 3 : 255;
+        }
+    }
+    void shift(int op, uint8_t state, int width) {
+        bits += 1;
+        if (bits > 32) errors += 1;
+        int top = 32 - width;
+        if (!(width > 0 && row[op][top] == 3)) errors += 1;
+        if (width == 0) return;
+        for (int c = 0; c < 31; ++c) row[op][c] = row[op][c + 1];
+        if (top > 0) row[op][top - 1] = 255;
+        row[op][31] = state;
+    }
+    std::string record(int op, int width) const {
+        uint32_t mask = 0, value = 0;
+        int positions = 0;
+        for (int c = 32 - width; c < 32; ++c) {
+            uint8_t s = row[op][c];
+            if (s == 255) continue;
+            mask <<= 1;
+            value <<= 1;
+            if (s == 3) break;
+            positions += 1;
+            if (s != 2) mask |= 1;
+            if (s == 1) value |= 1;
+        }
+        if (positions == 0) return "";
+        char text[32];
+        std::snprintf(text, sizeof text, "%02X %X/%X", op, mask, value);
+        return text;
+    }
+};
+
+TEST(PatternModel, RowsReadAsColumnsMovedOneByOne) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const int operands[] = {ADDR, DATA, 2, LONG_VAR, INT_VAR, UCHAR_VAR, NO_VAR, STATIC_CHAR_OPERAND};
+    const char digits[] = "0123456789abcdefABCDEF.xg";
+    const int radixes[] = {2, 8, 16};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PatternBench b;
+        // Labels with a column or two without a channel, as an unrequired one has.
+        for (int c = 24; c < 32; ++c) b.ctx().format.channel_map[ADDR][c] = next(4) ? channel_code(31 - c) : 0xFF;
+        for (int c = 16; c < 32; ++c) b.ctx().format.channel_map[DATA][c] = next(6) ? channel_code(31 - c) : 0xFF;
+        forget_fresh_bit_positions(b.ctx());
+        b.begin_group();
+        b.ctx().tables.pattern_bits = 0;
+        b.ctx().tables.bit_errors = 0;
+        RowModel model(b.ctx());
+        int steps = static_cast<int>(next(40));
+        for (int step = 0; step < steps; ++step) {
+            b.ctx().diag.error_count = 0;  // the messages are not what is compared here
+            int op = operands[next(std::size(operands))];
+            int width = operand_width(b.ctx(), op);
+            int radix = radixes[next(3)];
+            auto shift_digit = [&](char digit) {
+                int per_digit = radix == 2 ? 1 : radix == 8 ? 3 : 4;
+                int v = static_cast<int>(std::string("0123456789abcdef").find(static_cast<char>(digit | 0x20)));
+                if (digit == '.' || v < 0 || v >= radix) v = 0;
+                for (int i = per_digit - 1; i >= 0; --i) model.shift(op, digit == '.' ? 2 : (v >> i) & 1, width);
+            };
+            int kind = static_cast<int>(next(4));
+            if (kind == 0) {
+                uint8_t state = static_cast<uint8_t>(next(3));
+                shift_in_operand_bit(b.ctx(), op, state);
+                model.shift(op, state, width);
+            } else if (kind == 1) {
+                char digit = digits[next(sizeof digits - 1)];
+                add_pattern_digit(b.ctx(), op, digit, radix);
+                shift_digit(digit);
+            } else {
+                // A whole pattern: runs of dots and digits, now and then a
+                // separator or an illegal digit between them.
+                std::string text = radix == 2 ? "0b" : radix == 8 ? "0o" : "0x";
+                for (int n = static_cast<int>(next(kind == 2 ? 12 : 40)); n > 0; --n)
+                    text += next(8) ? (next(2) ? '.' : "01234567"[next(radix == 2 ? 2 : 8)]) : digits[next(sizeof digits - 1)];
+                if (next(4) == 0) text.insert(2 + next(static_cast<uint32_t>(text.size() - 1)), "_");
+                b.compile(text + ")\n", op);
+                model.bits = 0;  // a pattern counts its bits and their messages from its start
+                model.errors = 0;
+                for (char digit : text.substr(2))
+                    if (digit != '_') shift_digit(digit);
+            }
+            for (int check : operands) {
+                std::string expected;
+                for (uint8_t s : model.row[check]) expected += s == 255 ? '-' : static_cast<char>('0' + s);
+                ASSERT_EQ(row_states(b.ctx(), check), expected) << "operand " << check << ", step " << step;
+            }
+            ASSERT_EQ(b.ctx().tables.bit_errors, model.errors);
+            ASSERT_EQ(b.ctx().tables.pattern_bits, model.bits);
+        }
+        std::string expected;
+        for (int op = 0; op < OPERAND_COUNT; ++op) {
+            std::string r = model.record(op, operand_width(b.ctx(), op));
+            if (!r.empty()) expected += (expected.empty() ? "" : " ") + r;
+        }
+        int before = b.ctx().tables.next_pattern_number;
+        build_pattern_condition(b.ctx(), true);
+        int number = b.entry().pattern;
+        EXPECT_EQ(number == 0, expected.empty());
+        if (number != 0) {
+            EXPECT_EQ(b.condition(number), expected);
+        }
+        if (number == before) {
+            EXPECT_EQ(b.ctx().tables.next_pattern_number, before + 1);
+        }
+        b.ctx().tables.lookup_entry_count += 1;
+    }
 }
 
 // Sequences filed the way pattern conditions are (records and words added,
