@@ -21,8 +21,13 @@ bool texts_equal_from(const char* a, const char* b, bool fold);
 // fold is set. Inline: the lookups call it for every entry of their tables,
 // and most entries differ in the first character.
 inline bool texts_equal(const char* a, const char* b, bool fold) {
-    if (fold ? fold_ascii(a[0]) != fold_ascii(b[0]) : a[0] != b[0]) return false;
-    return a[0] == '\0' || texts_equal_from(a + 1, b + 1, fold);
+    // Names often share their first character (Q1, Q2 ...): the second is
+    // looked at inline too.
+    for (int i = 0; i < 2; ++i) {
+        if (fold ? fold_ascii(a[i]) != fold_ascii(b[i]) : a[i] != b[i]) return false;
+        if (a[i] == '\0') return true;
+    }
+    return texts_equal_from(a + 2, b + 2, fold);
 }
 
 // The first entry of the table that matches; tables that grow while the

@@ -236,9 +236,9 @@ void skip_blanks_from(Context& ctx, bool continued, bool stop_at_slash = false) 
 
 }  // namespace
 
-void skip_blanks(Context& ctx) { skip_blanks_from(ctx, false); }
+void skip_blanks_from_here(Context& ctx) { skip_blanks_from(ctx, false); }
 
-void skip_blanks_continued(Context& ctx, bool require_more) {
+void skip_blanks_continued_from_here(Context& ctx, bool require_more) {
     skip_blanks_from(ctx, true);
     if (require_more && at_line_end(ctx)) report(ctx, msg::missing_continuation_backslash);
 }

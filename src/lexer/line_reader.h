@@ -2,6 +2,8 @@
 // position, comments, continuation lines and section headers.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "base/context.h"
@@ -19,12 +21,29 @@ inline void step_over(Context& ctx) {
 }
 inline bool at_line_end(const Context& ctx) { return current_char(ctx) == '\0'; }
 
-inline bool is_ascii_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-inline bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// What each byte is to the readers: one look-up instead of a chain of
+// comparisons in the loops that scan names and blanks.
+namespace char_class {
+constexpr uint8_t SPACE = 1, LETTER = 2, DIGIT = 4, UNDERSCORE = 8;
+inline constexpr std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] = SPACE;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c - 'A' + 'a'] = LETTER;
+    for (int c = '0'; c <= '9'; ++c) t[c] = DIGIT;
+    t['_'] = UNDERSCORE;
+    return t;
+}();
+inline bool is(char c, uint8_t classes) { return table[static_cast<unsigned char>(c)] & classes; }
+}  // namespace char_class
+
+inline bool is_ascii_space(char c) { return char_class::is(c, char_class::SPACE); }
+inline bool is_ascii_letter(char c) { return char_class::is(c, char_class::LETTER); }
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+inline bool is_ascii_alnum(char c) { return char_class::is(c, char_class::LETTER | char_class::DIGIT); }
+// A character that may follow the first of an identifier.
+inline bool is_identifier_char(char c) {
+    return char_class::is(c, char_class::LETTER | char_class::DIGIT | char_class::UNDERSCORE);
+}
 
 // Opens the description file; false when it cannot be opened or is a
 // directory.
@@ -44,8 +63,17 @@ void pass_text_lines(Context& ctx);
 // The name of the header that next_line found.
 const char* read_header_name(Context& ctx);
 void continue_on_next_line(Context& ctx);
-void skip_blanks(Context& ctx);
-void skip_blanks_continued(Context& ctx, bool require_more);
+void skip_blanks_from_here(Context& ctx);
+void skip_blanks_continued_from_here(Context& ctx, bool require_more);
+// Whether blanks, a comment, a continuation or the line's end may begin at
+// c: most calls of the skips below find none and return at once, inline.
+inline bool may_begin_blanks(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\'; }
+inline void skip_blanks(Context& ctx) {
+    if (may_begin_blanks(current_char(ctx))) skip_blanks_from_here(ctx);
+}
+inline void skip_blanks_continued(Context& ctx, bool require_more) {
+    if (may_begin_blanks(current_char(ctx))) skip_blanks_continued_from_here(ctx, require_more);
+}
 // As skip_blanks_continued with more required, but stopping on a '/' that
 // opens no comment: where an operator may follow, it is the division.
 void skip_blanks_to_operator(Context& ctx);

@@ -1,5 +1,7 @@
 #include "lexer/text_pool.h"
 
+#include <cstring>
+
 #include "base/diagnostics.h"
 #include "lexer/line_reader.h"
 
@@ -12,7 +14,7 @@ int read_identifier(Context& ctx, char* out, int capacity) {
         return -1;
     }
     int n = 0;
-    for (char c = current_char(ctx); is_ascii_alnum(c) || c == '_'; c = current_char(ctx)) {
+    for (char c = current_char(ctx); is_identifier_char(c); c = current_char(ctx)) {
         if (n + 1 < capacity) out[n++] = c;
         step_over(ctx);
     }
@@ -29,19 +31,24 @@ void report_text_pool_full(Context& ctx) {
 const char* read_name(Context& ctx, bool commit) {
     LexerState& lex = ctx.lex;
     // Names are not limited in length, but must never reach past the pool.
+    const char* p = lex.line_buffer + lex.cursor;
     int length = 0;
-    if (is_ascii_letter(current_char(ctx))) {
-        const char* p = lex.line_buffer + lex.cursor;
-        while (is_ascii_alnum(p[length]) || p[length] == '_') ++length;
-    }
+    if (is_ascii_letter(*p))
+        while (is_identifier_char(p[length])) ++length;
     if (lex.text_pool_next + length + 1 > TEXT_POOL_SIZE) report_text_pool_full(ctx);
     char* name = lex.text_pool + lex.text_pool_next;
-    int capacity = TEXT_POOL_SIZE - lex.text_pool_next;
-    if (read_identifier(ctx, name, capacity) == 0 && commit) {
-        int stored = 0;
-        while (name[stored]) ++stored;
-        lex.text_pool_next += stored + 1;
+    if (length == 0) {
+        report(ctx, msg::missing_identifier);
+        name[0] = '\0';
+        return name;
     }
+    // Past a full pool's rescue point the name is cut to what is left.
+    int capacity = TEXT_POOL_SIZE - lex.text_pool_next;
+    int kept = length < capacity ? length : capacity - 1;
+    std::memcpy(name, p, static_cast<size_t>(kept));
+    name[kept] = '\0';
+    lex.cursor += length;
+    if (commit) lex.text_pool_next += kept + 1;
     return name;
 }
 

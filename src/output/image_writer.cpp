@@ -23,7 +23,13 @@ void align_even(Context& ctx) {
 
 long tell(Context& ctx) { return static_cast<long>(ctx.output.position); }
 
-void seek(Context& ctx, long offset) { ctx.output.position = offset > 0 ? static_cast<size_t>(offset) : 0; }
+void seek(Context& ctx, long offset) {
+    OutputState& out = ctx.output;
+    out.file_end = file_length(out);
+    out.position = offset > 0 ? static_cast<size_t>(offset) : 0;
+}
+
+size_t file_length(const OutputState& out) { return std::max(out.file_end, out.position); }
 
 uint16_t current_offset(const Context& ctx) { return static_cast<uint16_t>(ctx.output.image_offset); }
 

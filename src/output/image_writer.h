@@ -18,7 +18,6 @@ inline void put_byte(Context& ctx, uint32_t value) {
     out.image_offset += 1;
     if (out.position >= out.file_bytes.size()) make_room(out);
     out.file_bytes[out.position++] = static_cast<char>(value & 0xFF);
-    if (out.position > out.file_end) out.file_end = out.position;
 }
 
 inline void put_word(Context& ctx, uint32_t value) {
@@ -39,7 +38,10 @@ inline void put_text(Context& ctx, const char* text) {
 
 void align_even(Context& ctx);
 long tell(Context& ctx);
+// Marks the end of what was written, then moves the position.
 void seek(Context& ctx, long offset);
+// The file's length: the furthest position written, or the template's end.
+size_t file_length(const OutputState& out);
 // The low 16 bits of the image offset: what the image stores as an offset.
 uint16_t current_offset(const Context& ctx);
 

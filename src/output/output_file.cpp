@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "output/image.h"
+#include "output/image_writer.h"
 #include "output/template_layout.h"
 #include "output/template_lookup.h"
 
@@ -175,7 +176,7 @@ bool start_image(Context& ctx, std::string data) {
 int compose_image(Context& ctx) {
     OutputState& out = ctx.output;
     out.table_space_percent = write_image(ctx);
-    out.file_bytes.resize(out.file_end);
+    out.file_bytes.resize(file_length(out));
     return out.table_space_percent;
 }
 

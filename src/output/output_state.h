@@ -24,7 +24,7 @@ struct OutputState {
     // words are filled in behind the sections, which a file would pay for
     // with a seek and a reread of its buffer each time.
     std::string file_bytes;
-    size_t file_end = 0;  // the file's length; file_bytes may hold more room
+    size_t file_end = 0;  // the file's length at the last seek; file_bytes may hold more room
     size_t position = 0;  // where the image writers put the next byte
     uint32_t image_start = 0;
     uint32_t logo_base = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "output/image_writer.h"
 
 using namespace dscc;
 
@@ -24,7 +25,7 @@ public:
     // Everything written so far.
     std::vector<uint8_t> bytes() const {
         const std::string& b = ctx_->output.file_bytes;
-        return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(ctx_->output.file_end));
+        return std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(file_length(ctx_->output)));
     }
 
 private:
