@@ -1,5 +1,8 @@
 #include "base/keyword_tables.h"
 
+#include <array>
+#include <iterator>
+
 namespace dscc {
 
 namespace {
@@ -16,7 +19,42 @@ constexpr KeywordEntry tell_keyword_table[] = {
     {"TELLPART", TELLPART_CODE},
 };
 
+constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr uint32_t folded_hash(const char* name) {
+    uint32_t h = 0;
+    for (; *name; ++name) h = h * 31 + static_cast<unsigned char>(fold(*name));
+    return h;
+}
+
+constexpr int COMMAND_SLOTS = 64;  // a power of two, four times the keywords
+
+// Slot h % 64 on: the keyword's position plus one, 0 for an empty slot.
+constexpr auto command_slots = [] {
+    std::array<uint8_t, COMMAND_SLOTS> slots{};
+    for (size_t i = 0; i < std::size(command_keyword_table); ++i) {
+        uint32_t at = folded_hash(command_keyword_table[i].name) % COMMAND_SLOTS;
+        while (slots[at] != 0) at = (at + 1) % COMMAND_SLOTS;
+        slots[at] = static_cast<uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
+bool equal_folded(const char* a, const char* b) {
+    for (; fold(*a) == fold(*b); ++a, ++b)
+        if (*a == '\0') return true;
+    return false;
+}
+
 }  // namespace
+
+const KeywordEntry* find_command_keyword(const char* name) {
+    for (uint32_t at = folded_hash(name) % COMMAND_SLOTS; command_slots[at] != 0; at = (at + 1) % COMMAND_SLOTS) {
+        const KeywordEntry& entry = command_keyword_table[command_slots[at] - 1];
+        if (equal_folded(name, entry.name)) return &entry;
+    }
+    return nullptr;
+}
 
 const std::span<const KeywordEntry> command_keywords = command_keyword_table;
 const std::span<const KeywordEntry> tell_keywords = tell_keyword_table;

@@ -20,4 +20,9 @@ constexpr uint8_t TELLPART_CODE = 0xFA;
 extern const std::span<const KeywordEntry> command_keywords;
 extern const std::span<const KeywordEntry> tell_keywords;
 
+// The command keyword called name, its case ignored, or null: what
+// find_keyword finds in command_keywords, through a hash table, as every
+// word of a command chain is looked up.
+const KeywordEntry* find_command_keyword(const char* name);
+
 }  // namespace dscc

@@ -211,11 +211,13 @@ void skip_comment_body(Context& ctx) {
 // blanks := ( blank | '/' | comment | '\' rest-of-line )*   (the '\' once continued)
 void skip_blanks_from(Context& ctx, bool continued, bool stop_at_slash = false) {
     for (;;) {
-        char c = current_char(ctx);
+        const char* line = ctx.lex.line_buffer;
+        int at = ctx.lex.cursor;
+        while (is_ascii_space(line[at])) ++at;
+        ctx.lex.cursor = at;
+        char c = line[at];
         if (c == '\0') return;
-        if (is_ascii_space(c)) {
-            step_over(ctx);
-        } else if (c == '/') {
+        if (c == '/') {
             if (char_after(ctx) == '*') {
                 step_over(ctx);
                 step_over(ctx);

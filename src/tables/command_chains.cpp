@@ -106,7 +106,7 @@ void compile_command_chain(Context& ctx) {
         // A declared table comes first; command keywords are refused as
         // table names, so the sixteen keywords can be looked at before the
         // long list of tables without changing what a word means.
-        const KeywordEntry* command = find_keyword(name, command_keywords, true);
+        const KeywordEntry* command = find_command_keyword(name);
         const KeywordEntry* table = command ? nullptr : call_table_name(ctx, name);
         if (table) {
             uint16_t code = static_cast<uint16_t>(table->code);
