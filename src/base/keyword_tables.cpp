@@ -21,9 +21,11 @@ constexpr KeywordEntry tell_keyword_table[] = {
 
 constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Equal for texts that differ only in the case of letters (setting bit 5
+// lowers a capital and changes no digit).
 constexpr uint32_t folded_hash(const char* name) {
     uint32_t h = 0;
-    for (; *name; ++name) h = h * 31 + static_cast<unsigned char>(fold(*name));
+    for (; *name; ++name) h = h * 31 + (static_cast<unsigned char>(*name) | 0x20u);
     return h;
 }
 

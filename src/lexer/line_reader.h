@@ -65,14 +65,22 @@ const char* read_header_name(Context& ctx);
 void continue_on_next_line(Context& ctx);
 void skip_blanks_from_here(Context& ctx);
 void skip_blanks_continued_from_here(Context& ctx, bool require_more);
-// Whether blanks, a comment, a continuation or the line's end may begin at
-// c: most calls of the skips below find none and return at once, inline.
-inline bool may_begin_blanks(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\'; }
+// Most calls of the skips below find a few blanks and then the next word:
+// those are passed inline, and only a comment, a continuation or the
+// line's end goes on to the full skip.
+inline char pass_spaces(Context& ctx) {
+    const char* line = ctx.lex.line_buffer;
+    int at = ctx.lex.cursor;
+    while (is_ascii_space(line[at])) ++at;
+    ctx.lex.cursor = at;
+    return line[at];
+}
 inline void skip_blanks(Context& ctx) {
-    if (may_begin_blanks(current_char(ctx))) skip_blanks_from_here(ctx);
+    if (pass_spaces(ctx) == '/') skip_blanks_from_here(ctx);
 }
 inline void skip_blanks_continued(Context& ctx, bool require_more) {
-    if (may_begin_blanks(current_char(ctx))) skip_blanks_continued_from_here(ctx, require_more);
+    char c = pass_spaces(ctx);
+    if (c == '/' || c == '\\' || c == '\0') skip_blanks_continued_from_here(ctx, require_more);
 }
 // As skip_blanks_continued with more required, but stopping on a '/' that
 // opens no comment: where an operator may follow, it is the division.
