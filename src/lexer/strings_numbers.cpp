@@ -1,5 +1,7 @@
 #include "lexer/strings_numbers.h"
 
+#include <array>
+
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -12,7 +14,18 @@ namespace dscc {
 
 namespace {
 
+// The two character sets as tables: each character of a string is looked up.
+constexpr std::array<bool, 256> charset_table(const char* set) {
+    std::array<bool, 256> table{};
+    for (; *set; ++set) table[static_cast<unsigned char>(*set)] = true;
+    return table;
+}
+constexpr auto name_chars = charset_table(NAME_CHARSET);
+constexpr auto text_chars = charset_table(TEXT_CHARSET);
+
 bool in_charset(char c, const char* charset) {
+    if (charset == TEXT_CHARSET) return text_chars[static_cast<unsigned char>(c)];
+    if (charset == NAME_CHARSET) return name_chars[static_cast<unsigned char>(c)];
     // strchr would also find the terminating zero.
     return c != '\0' && std::strchr(charset, c) != nullptr;
 }

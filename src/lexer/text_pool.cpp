@@ -33,10 +33,24 @@ const char* read_name(Context& ctx, bool commit) {
     // Names are not limited in length, but must never reach past the pool.
     const char* p = lex.line_buffer + lex.cursor;
     int length = 0;
-    if (is_ascii_letter(*p))
-        while (is_identifier_char(p[length])) ++length;
-    if (lex.text_pool_next + length + 1 > TEXT_POOL_SIZE) report_text_pool_full(ctx);
     char* name = lex.text_pool + lex.text_pool_next;
+    if (lex.text_pool_next + LINE_BUFFER_SIZE < TEXT_POOL_SIZE) {
+        // Room for any name the line can hold: copied as it is scanned.
+        if (is_ascii_letter(*p)) {
+            do {
+                name[length] = p[length];
+                ++length;
+            } while (is_identifier_char(p[length]));
+            name[length] = '\0';
+            lex.cursor += length;
+            if (commit) lex.text_pool_next += length + 1;
+            return name;
+        }
+    } else if (is_ascii_letter(*p)) {
+        while (is_identifier_char(p[length])) ++length;
+    }
+    if (lex.text_pool_next + length + 1 > TEXT_POOL_SIZE) report_text_pool_full(ctx);
+    name = lex.text_pool + lex.text_pool_next;
     if (length == 0) {
         report(ctx, msg::missing_identifier);
         name[0] = '\0';

@@ -398,6 +398,23 @@ TEST_F(Reader, ScratchAndCommittedNames) {
     EXPECT_STREQ(kept, "second");
 }
 
+TEST_F(Reader, NamesNearThePoolEndAreKeptWhole) {
+    // Either side of where a whole line no longer fits behind the pool's
+    // next text: a name that fits is kept whole, without a report.
+    for (int offset : {LINE_BUFFER_SIZE + 1, LINE_BUFFER_SIZE, 202, 201}) {
+        SCOPED_TRACE(offset);
+        load(std::string(200, 'n') + " x\n");
+        read_line(ctx);
+        ctx.lex.text_pool_next = TEXT_POOL_SIZE - offset;
+        const char* name = read_name(ctx, true);
+        EXPECT_EQ(name, ctx.lex.text_pool + TEXT_POOL_SIZE - offset);
+        EXPECT_EQ(std::string(name), std::string(200, 'n'));
+        EXPECT_EQ(ctx.lex.text_pool_next, TEXT_POOL_SIZE - offset + 201);
+        EXPECT_EQ(rest(), " x\n");
+    }
+    EXPECT_EQ(ctx.diag.error_count, 0u);
+}
+
 TEST_F(Reader, NamesNeverPassThePoolEnd) {
     load(std::string(200, 'n') + "\n");
     read_line(ctx);
