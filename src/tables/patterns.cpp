@@ -108,31 +108,30 @@ bool bits_fit(Context& ctx, int op, int bits) {
     return (fresh.channels & needed) == needed;
 }
 
-// The length of the run of digits from text on that have no message of
-// their own: dots, and in a lookup table the radix's digits.
-int plain_digit_run(const char* text, int radix, bool lookup) {
-    int n = 0;
-    while (text[n] == '.' || (lookup && plain_digit_value(text[n], radix) >= 0)) ++n;
-    return n;
-}
+// A run of digits from text on that have no message of their own: dots,
+// and in a lookup table the radix's digits; at most 32 bits of them.
+struct DigitRun {
+    int digits = 0;
+    int bits = 0;
+    uint32_t tested = 0;  // as the row keeps them, the last digit lowest
+    uint32_t ones = 0;
+};
 
-// Shifts such a run in at once where all its bits fit; false leaves it to
-// be shifted in digit by digit, for the messages.
-bool shift_in_digit_run(Context& ctx, int op, const char* text, int n, int radix) {
-    int per_digit = bits_per_digit(radix);
-    int bits = n * per_digit;
-    if (n > COLUMNS || !bits_fit(ctx, op, bits)) return false;
+DigitRun scan_digit_run(const char* text, int radix, bool lookup) {
+    const int per_digit = bits_per_digit(radix);
+    const uint32_t digit_mask = low_columns(per_digit);
+    DigitRun run;
     uint64_t tested = 0, ones = 0;
-    for (int i = 0; i < n; ++i) {
-        tested <<= per_digit;
-        ones <<= per_digit;
-        if (text[i] == '.') continue;
-        tested |= low_columns(per_digit);
-        ones |= static_cast<uint64_t>(plain_digit_value(text[i], radix));
+    for (; run.bits + per_digit <= COLUMNS; ++run.digits, run.bits += per_digit) {
+        char c = text[run.digits];
+        int v = c == '.' ? 0 : lookup ? plain_digit_value(c, radix) : -1;
+        if (v < 0) break;
+        tested = tested << per_digit | (c == '.' ? 0 : digit_mask);
+        ones = ones << per_digit | static_cast<uint32_t>(v);
     }
-    ctx.tables.pattern_bits += bits;
-    shift_in_bits(ctx.tables, op, bits, static_cast<uint32_t>(tested), static_cast<uint32_t>(ones));
-    return true;
+    run.tested = static_cast<uint32_t>(tested);
+    run.ones = static_cast<uint32_t>(ones);
+    return run;
 }
 
 // Builds the usage string of the bits first..pattern_bits-1 at the end of
@@ -382,12 +381,14 @@ void compile_bit_pattern(Context& ctx, int operand_number, int radix) {
             case '_':
                 break;
             default: {  // '.' and every other character, the line's newline included
-                // A run of digits without messages is taken at once.
-                const char* run = lex.line_buffer + lex.cursor - 1;
-                int n = plain_digit_run(run, radix, table_is_lookup_kind(ctx));
-                if (n > 1 && shift_in_digit_run(ctx, operand_number, run, n, radix)) {
-                    lex.cursor += n - 1;  // the first was stepped over
-                    digits += n;
+                // A run of digits without messages is shifted in at once
+                // where all its bits fit; the others go digit by digit.
+                DigitRun run = scan_digit_run(lex.line_buffer + lex.cursor - 1, radix, table_is_lookup_kind(ctx));
+                if (run.digits > 1 && bits_fit(ctx, operand_number, run.bits)) {
+                    t.pattern_bits += run.bits;
+                    shift_in_bits(t, operand_number, run.bits, run.tested, run.ones);
+                    lex.cursor += run.digits - 1;  // the first was stepped over
+                    digits += run.digits;
                     break;
                 }
                 add_pattern_digit(ctx, operand_number, c, radix);
