@@ -195,7 +195,7 @@ int find_equal_chain(const Context& ctx, int start) {
         if (w == CHAIN_END && known.count < COMMAND_ARRAY_SIZE) {
             known.hash[known.count - 1] = known.running;
             known.ended = known.count;
-            file_in_buckets(known.bucket, known.running, known.count);
+            file_in_buckets(known.bucket, known.running, static_cast<uint16_t>(known.count));
             known.running = HASH_START;
             known.at[known.count++] = known.scanned + 1;
         }

@@ -88,7 +88,8 @@ struct ChainStarts {
     uint32_t running = HASH_START;  // hash of the words of the chain being scanned
     // Chains 1..ended by their hash: open addressing, a slot holds k + 1.
     static constexpr int BUCKETS = 8192;  // a power of two above the number of chains
-    int bucket[BUCKETS] = {};
+    uint16_t bucket[BUCKETS] = {};        // 16 bits: half the cache lines to miss
+    static_assert(COMMAND_ARRAY_SIZE < 65536);
 };
 
 // Item strings filed in a table, by a hash of their bytes, so that an equal
