@@ -157,14 +157,18 @@ namespace {
 template <class CanPass>
 void pass_lines(Context& ctx, CanPass can_pass) {
     InputSource& in = ctx.lex.input;
+    // Nothing is reported while lines are passed: their dots go out together.
+    int dots = 0;
     for (;;) {
         int length;
         const char* newline = line_in_block(in, MAX_LINE_READ, length);
-        if (!newline || length >= MAX_LINE_READ || !can_pass(in.data + in.pos, newline)) return;
+        if (!newline || length >= MAX_LINE_READ || !can_pass(in.data + in.pos, newline)) break;
         in.pos = static_cast<int>(newline - in.data) + 1;
         ctx.lex.line_number += 1;
-        progress_dot(ctx);
+        if (ctx.lex.line_number % 25 == 0) ++dots;
     }
+    if (dots > 0 && ctx.diag.error_count == 0 && ctx.diag.warning_count == 0)
+        ctx.sink->text(std::string(static_cast<size_t>(dots), '.'));
 }
 
 // Inside a comment: the lines that cannot end it. The search is for the '/'
