@@ -75,12 +75,19 @@ for f in "$inputs"/capacity.dsc "$inputs"/large.dsc $(ls "$inputs"/*.dsc | grep 
     [ "$name" = large.dsc ] && n=$(( runs < 10 ? runs : 10 ))
     csv="$work/$name.csv"
     # Without a shell: hyperfine sends the programs' output to /dev/null, so
-    # "cat FILE" is `cat FILE > /dev/null`.
-    (cd "$work" && hyperfine -N --warmup 2 --runs "$n" --export-csv "$csv" \
-        "$dscc $f" "cat $f" "wc -l $f" >/dev/null 2>&1)
-    t=$(median "$csv" 1)
-    c=$(median "$csv" 2)
-    w=$(median "$csv" 3)
+    # "cat FILE" is `cat FILE > /dev/null`. Three rounds, as for the start-up:
+    # the round with the middle ratio of the input's goal (wc -l for
+    # large.dsc, cat for the others) is the one printed.
+    for round in 1 2 3; do
+        (cd "$work" && hyperfine -N --warmup 2 --runs "$n" --export-csv "$csv" \
+            "$dscc $f" "cat $f" "wc -l $f" >/dev/null 2>&1)
+        awk -v t="$(median "$csv" 1)" -v c="$(median "$csv" 2)" -v w="$(median "$csv" 3)" \
+            -v large="$([ "$name" = large.dsc ] && echo 1)" \
+            'BEGIN { printf "%.6f %s %s %s\n", large ? t / w : t / c, t, c, w }'
+    done | sort -n | sed -n 2p >"$work/round.txt"
+    t=$(cut -d' ' -f2 "$work/round.txt")
+    c=$(cut -d' ' -f3 "$work/round.txt")
+    w=$(cut -d' ' -f4 "$work/round.txt")
     rss=0
     for i in 1 2 3; do
         r=$(cd "$work" && /usr/bin/time -f %M "$dscc" "$f" 2>&1 >/dev/null | tail -1)
