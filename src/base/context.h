@@ -24,18 +24,46 @@ struct RunStopped {
     int exit_code;
 };
 
+// The largest arrays of the states. They start zeroed, and they are held
+// in one block the system hands out zeroed: the pages a description never
+// writes are never touched, where clearing them at start would cost a page
+// fault each in every run. (calloc creates the arrays, of plain values,
+// with the zero bytes as their values.)
+struct ZeroedArrays {
+    char text_pool[TEXT_POOL_SIZE];
+    uint8_t condition_bytes[CONDITION_BYTES_SIZE];
+    char symbol_names[SYMBOL_NAMES_SIZE];
+    int chain_at[COMMAND_ARRAY_SIZE];
+    uint32_t chain_hash[COMMAND_ARRAY_SIZE];
+};
+
+class ZeroedBlock {
+public:
+    ZeroedBlock();
+    ~ZeroedBlock();
+    ZeroedBlock(const ZeroedBlock&) = delete;
+    ZeroedBlock& operator=(const ZeroedBlock&) = delete;
+    ZeroedArrays* operator->() const { return arrays_; }
+
+private:
+    ZeroedArrays* arrays_;
+};
+
 struct Context {
     // Console text goes to out and err through a console sink of the
     // context's own, or to the sink the caller hands in.
     Context(std::ostream& out_stream, std::ostream& err_stream)
-        : own_console(std::in_place, out_stream, err_stream), sink(&*own_console) {}
-    explicit Context(Sink& caller_sink) : sink(&caller_sink) {}
+        : own_console(std::in_place, out_stream, err_stream), sink(&*own_console) {
+        attach_zeroed_arrays();
+    }
+    explicit Context(Sink& caller_sink) : sink(&caller_sink) { attach_zeroed_arrays(); }
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     ~Context();
 
     std::optional<StreamConsoleSink> own_console;
     Sink* sink;
+    ZeroedBlock zeroed;
 
     DiagnosticsState diag;
     DriverState driver;
@@ -46,6 +74,9 @@ struct Context {
     OutputState output;
     LintState lint;
     SymbolLog symbol_log;
+
+private:
+    void attach_zeroed_arrays();
 };
 
 [[noreturn]] inline void end_run(int exit_code) { throw RunStopped{exit_code}; }

@@ -165,7 +165,7 @@ struct FormatState {
     // Label symbols.
     SymbolEntry symbols[MAX_SYMBOLS] = {};
     int symbol_count = 0;
-    char symbol_names[SYMBOL_NAMES_SIZE] = {};
+    char* symbol_names = nullptr;  // SYMBOL_NAMES_SIZE bytes, in the context's zeroed block
     int symbol_names_next = 0;
     LabelSymbolSettings label_symbol_settings[MAX_LABELS] = {};
 };

@@ -78,7 +78,7 @@ struct LexerState {
     int32_t line_number = 0;
     int32_t opener_line = 0;
 
-    char text_pool[TEXT_POOL_SIZE] = {};
+    char* text_pool = nullptr;  // TEXT_POOL_SIZE bytes, in the context's zeroed block
     int text_pool_next = 0;
     bool text_pool_rescued = false;  // overflowed at least once (42)
 

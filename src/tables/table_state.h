@@ -80,8 +80,9 @@ struct LocalVariableRecord {
 // Where the chains of command_array begin, as far as it has been looked at:
 // a cache of find_equal_chain's walk.
 struct ChainStarts {
-    int at[COMMAND_ARRAY_SIZE] = {};         // chain k (from 1) begins at at[k - 1]
-    uint32_t hash[COMMAND_ARRAY_SIZE] = {};  // of its words up to its end word
+    // COMMAND_ARRAY_SIZE entries each, in the context's zeroed block.
+    int* at = nullptr;         // chain k (from 1) begins at at[k - 1]
+    uint32_t* hash = nullptr;  // of its words up to its end word
     int count = 0;
     int ended = 0;    // chains 1..ended have their end word below scanned
     int scanned = 1;  // words below this have been looked at
@@ -166,7 +167,7 @@ struct TableState {
     bool group_has_relation = false;
 
     // Relational conditions and the byte store shared with blocks of operations.
-    uint8_t condition_bytes[CONDITION_BYTES_SIZE] = {};
+    uint8_t* condition_bytes = nullptr;  // CONDITION_BYTES_SIZE bytes, in the context's zeroed block
     int condition_bytes_used = 0;
     int relational_conditions[RELATIONAL_SLOTS] = {};  // start positions in condition_bytes
     int relational_condition_count = 1;
