@@ -34,17 +34,17 @@ CLOCKSEQ: S1 = { C1 }
 ! "v" !
 )";
 
-class BadInput : public ::testing::Test {
+class BadInput : public CompiledOnce<BadInput> {
+public:
+    static inline const char* const description = BASE_DESCRIPTION;
+
 protected:
-    static void SetUpTestSuite() { compiled = new Compiled(compile_file(BASE_DESCRIPTION)); }
-    static void TearDownTestSuite() { delete compiled; }
     void SetUp() override {
-        ASSERT_EQ(compiled->run.code, 0) << compiled->run.out;
+        CompiledOnce::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_NO_THROW(disdump::decode_file(compiled->file));
     }
-    static Compiled* compiled;
 };
-Compiled* BadInput::compiled;
 
 // Image offsets of the base image, read by its layout.
 unsigned size_of(const Bytes& f) { return image_word(f, 0) + 1; }

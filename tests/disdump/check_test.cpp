@@ -131,14 +131,10 @@ CLOCKSEQ: S1 = { C1 }
 ! viaval !
 )";
 
-class CheckDamage : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { compiled = new Compiled(compile_file(CLEAN_DESCRIPTION)); }
-    static void TearDownTestSuite() { delete compiled; }
-    void SetUp() override { ASSERT_EQ(compiled->run.code, 0) << compiled->run.out; }
-    static Compiled* compiled;
+class CheckDamage : public CompiledOnce<CheckDamage> {
+public:
+    static inline const char* const description = CLEAN_DESCRIPTION;
 };
-Compiled* CheckDamage::compiled;
 
 TEST_F(CheckDamage, ACleanImageHasNoFindings) { EXPECT_EQ(findings_of(compiled->file), std::vector<Expect>()); }
 

@@ -33,6 +33,20 @@ inline Compiled compile_file(const std::string& text) {
     return c;
 }
 
+// A suite whose tests share one compile of Suite::description, made once
+// for the suite; each test begins by checking that it compiled cleanly.
+template <class Suite>
+class CompiledOnce : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { compiled = new Compiled(compile_file(Suite::description)); }
+    static void TearDownTestSuite() {
+        delete compiled;
+        compiled = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(compiled->run.code, 0) << compiled->run.out; }
+    static inline Compiled* compiled = nullptr;
+};
+
 // The percentage of "Used %d% of maximum table space." in the compiler's report.
 inline int reported_percent(const std::string& console) {
     const std::string words = "Used ";

@@ -34,18 +34,18 @@ CLOCKSEQ: S2 = { C2, C1 }
 ! NEXT !
 )";
 
-class FormatDump : public ::testing::Test {
+class FormatDump : public CompiledOnce<FormatDump> {
+public:
+    static inline const char* const description = FORMAT_DESCRIPTION;
+
 protected:
-    static void SetUpTestSuite() { compiled = new Compiled(compile_file(FORMAT_DESCRIPTION)); }
-    static void TearDownTestSuite() { delete compiled; }
     void SetUp() override {
-        ASSERT_EQ(compiled->run.code, 0) << compiled->run.out;
+        CompiledOnce::SetUp();
+        if (HasFatalFailure()) return;
         j = as_json(compiled->file);
     }
-    static Compiled* compiled;
     json j;
 };
-Compiled* FormatDump::compiled;
 
 TEST_F(FormatDump, TemplateFieldsAndTheImageBehindTheRealMarker) {
     const Bytes& f = compiled->file;

@@ -40,12 +40,11 @@ CLOCKSEQ: S1 = { C1 }
 ! "v" !
 )";
 
-class SourceCli : public ::testing::Test {
+class SourceCli : public CompiledOnce<SourceCli> {
+public:
+    static inline const char* const description = DESCRIPTION;
+
 protected:
-    static void SetUpTestSuite() { compiled = new Compiled(compile_file(DESCRIPTION)); }
-    static void TearDownTestSuite() { delete compiled; }
-    void SetUp() override { ASSERT_EQ(compiled->run.code, 0) << compiled->run.out; }
-    static Compiled* compiled;
 
     std::string stored(const TempDir& dir, const Bytes& file) const {
         std::string path = dir.file("x.dis");
@@ -53,7 +52,6 @@ protected:
         return path;
     }
 };
-Compiled* SourceCli::compiled;
 
 TEST_F(SourceCli, WritesTheDescriptionOnStandardOutputOrIntoAFile) {
     TempDir dir;

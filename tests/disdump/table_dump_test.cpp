@@ -47,12 +47,14 @@ CLOCKSEQ: S2 = { C1 }
 ! "one" !
 )";
 
-class TableDump : public ::testing::Test {
+class TableDump : public CompiledOnce<TableDump> {
+public:
+    static inline const char* const description = TABLE_DESCRIPTION;
+
 protected:
-    static void SetUpTestSuite() { compiled = new Compiled(compile_file(TABLE_DESCRIPTION)); }
-    static void TearDownTestSuite() { delete compiled; }
     void SetUp() override {
-        ASSERT_EQ(compiled->run.code, 0) << compiled->run.out;
+        CompiledOnce::SetUp();
+        if (HasFatalFailure()) return;
         j = as_json(compiled->file);
         ASSERT_EQ(j["lookup_tables"].size(), 3u);
         ASSERT_EQ(j["lookup_tables"][0]["lines"].size(), 6u);
@@ -63,10 +65,8 @@ protected:
         for (const json& item : items["items"]) all.push_back(item["bytes"]);
         return all;
     }
-    static Compiled* compiled;
     json j;
 };
-Compiled* TableDump::compiled;
 
 TEST_F(TableDump, StartLineHasItsPatternAndCallsTheFirstLookupTable) {
     const json& s = j["start"];
