@@ -8,13 +8,6 @@ namespace dscc {
 
 namespace {
 
-// The low width bits set; all of them from 32 on.
-uint32_t low_bits(int width) {
-    if (width >= 32) return 0xFFFFFFFFu;
-    if (width <= 0) return 0;
-    return (1u << width) - 1;
-}
-
 // Ends the digits. The line's end (its newline, or the end of a line
 // without one) ends them too, so that a pattern never reads past the line.
 bool ends_digits(char c) {
@@ -22,6 +15,12 @@ bool ends_digits(char c) {
 }
 
 }  // namespace
+
+uint32_t low_bits(int width) {
+    if (width >= 32) return 0xFFFFFFFFu;
+    if (width <= 0) return 0;
+    return (1u << width) - 1;
+}
 
 int bits_per_digit(int radix) {
     switch (radix) {

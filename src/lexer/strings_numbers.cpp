@@ -272,26 +272,26 @@ int radix_of_letter(char ch) {
     }
 }
 
+int plain_digit_value(char ch, int radix) {
+    if (radix != 2 && radix != 8 && radix != 16) return -1;
+    int v = is_ascii_digit(ch)         ? ch - '0'
+            : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+            : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                     : -1;
+    return v < radix ? v : -1;
+}
+
 int digit_value(Context& ctx, char ch, int radix) {
+    int v = plain_digit_value(ch, radix);
+    if (v >= 0) return v;
     const char item[] = {ch, '\0'};
     switch (radix) {
-        case 2:
-            if (ch == '0' || ch == '1') return ch - '0';
-            report(ctx, msg::illegal_binary_digit, item);
-            return 0;
-        case 8:
-            if (ch >= '0' && ch <= '7') return ch - '0';
-            report(ctx, msg::illegal_octal_digit, item);
-            return 0;
-        case 16:
-            if (is_ascii_digit(ch)) return ch - '0';
-            if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-            if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-            report(ctx, msg::illegal_hexadecimal_digit, item);
-            return 0;
-        default:
-            return 0;
+        case 2: report(ctx, msg::illegal_binary_digit, item); break;
+        case 8: report(ctx, msg::illegal_octal_digit, item); break;
+        case 16: report(ctx, msg::illegal_hexadecimal_digit, item); break;
+        default: break;
     }
+    return 0;
 }
 
 // radix-digits := ( letter | digit )*   (each a digit of the radix)

@@ -43,6 +43,9 @@ int radix_of_letter(char ch);
 // Value of one digit of radix 2, 8 or 16; 0 with an error for any other
 // character, 0 without one for any other radix.
 int digit_value(Context& ctx, char ch, int radix);
+// The same without a message: -1 for a character that is no digit of the
+// radix, or for a radix other than 2, 8 and 16.
+int plain_digit_value(char ch, int radix);
 // Skips blanks (across lines) and reads a signed number cut to 16 bits.
 int16_t read_int(Context& ctx);
 

@@ -1,8 +1,6 @@
 #include "tables/patterns.h"
 
 #include <bit>
-#include <cassert>
-#include <cstring>
 
 #include "base/diagnostics.h"
 #include "format/labels.h"
@@ -34,12 +32,6 @@ constexpr int32_t MAX_REPEAT = 64;
 
 bool has_positions(int op) { return op >= 0 && op < OPERAND_COUNT; }
 
-// The low n bits set, all of them from 32 on.
-uint32_t low_columns(int n) {
-    if (n >= COLUMNS) return 0xFFFFFFFFu;
-    return n <= 0 ? 0 : (1u << n) - 1;
-}
-
 struct FreshRow {
     int width;
     uint32_t channels;  // bit i: the column i places above the lowest has a channel
@@ -52,7 +44,7 @@ FreshRow fresh_row(Context& ctx, int op) {
     const uint64_t bit = uint64_t{1} << op;
     if (!(t.known_operands & bit)) {
         int w = operand_width(ctx, op);
-        uint32_t channels = low_columns(w);
+        uint32_t channels = low_bits(w);
         if (op < LABEL_OPERANDS) {
             const uint8_t* map = ctx.format.channel_map[op];
             channels = 0;
@@ -69,7 +61,7 @@ FreshRow fresh_row(Context& ctx, int op) {
 // The open columns left in a row once count bits were shifted in: the
 // fresh row's columns moved up by count, those moved past its width gone.
 uint32_t open_columns(const FreshRow& fresh, int count) {
-    return count < fresh.width ? fresh.channels & low_columns(fresh.width - count) : 0;
+    return count < fresh.width ? fresh.channels & low_bits(fresh.width - count) : 0;
 }
 
 bool operand_has_open_column(Context& ctx, int op) {
@@ -87,15 +79,6 @@ void shift_in_bits(TableState& t, int op, int bits, uint32_t tested, uint32_t on
     t.shifted_operands |= uint64_t{1} << op;
 }
 
-// A digit's value in the radix, or -1 where digit_value has a message for it.
-int plain_digit_value(char digit, int radix) {
-    int v = digit >= '0' && digit <= '9'   ? digit - '0'
-            : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
-            : digit >= 'A' && digit <= 'F' ? digit - 'A' + 10
-                                           : -1;
-    return v < radix ? v : -1;
-}
-
 // Whether bits more bits shifted into the operand's row all land in open
 // columns within the pattern's 32, so that none of them has a message.
 bool bits_fit(Context& ctx, int op, int bits) {
@@ -104,7 +87,7 @@ bool bits_fit(Context& ctx, int op, int bits) {
     FreshRow fresh = fresh_row(ctx, op);
     int count = t.shifted_bits[op].count;
     if (count + bits > fresh.width) return false;
-    uint32_t needed = low_columns(bits) << (fresh.width - count - bits);
+    uint32_t needed = low_bits(bits) << (fresh.width - count - bits);
     return (fresh.channels & needed) == needed;
 }
 
@@ -119,7 +102,7 @@ struct DigitRun {
 
 DigitRun scan_digit_run(const char* text, int radix, bool lookup) {
     const int per_digit = bits_per_digit(radix);
-    const uint32_t digit_mask = low_columns(per_digit);
+    const uint32_t digit_mask = low_bits(per_digit);
     DigitRun run;
     uint64_t tested = 0, ones = 0;
     for (; run.bits + per_digit <= COLUMNS; ++run.digits, run.bits += per_digit) {
@@ -311,7 +294,7 @@ void add_pattern_digit(Context& ctx, int operand_number, char digit, int radix) 
     if (bits_fit(ctx, operand_number, bits)) {
         t.pattern_bits += bits;
         bool tested = digit != '.';
-        shift_in_bits(t, operand_number, bits, tested ? low_columns(bits) : 0, static_cast<uint32_t>(v));
+        shift_in_bits(t, operand_number, bits, tested ? low_bits(bits) : 0, static_cast<uint32_t>(v));
         return;
     }
     if (digit == '.') {
@@ -538,7 +521,7 @@ void build_pattern_condition(Context& ctx, bool named) {
         // The bits within the width, most significant first: each tested
         // one is in the mask.
         int positions = row.count < fresh.width ? row.count : fresh.width;
-        uint32_t mask = row.tested & low_columns(positions);
+        uint32_t mask = row.tested & low_bits(positions);
         add_pattern_word(ctx, static_cast<uint16_t>(add_pattern_record(ctx, op, mask, row.ones & mask)));
         added += 1;
     }
