@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 
+#include "lexer/keywords.h"
+
 namespace dscc {
 
 namespace {
@@ -18,8 +20,6 @@ constexpr KeywordEntry tell_keyword_table[] = {
     {"TELL", TELL_CODE},
     {"TELLPART", TELLPART_CODE},
 };
-
-constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Equal for texts that differ only in the case of letters (setting bit 5
 // lowers a capital and changes no digit).
@@ -42,18 +42,12 @@ constexpr auto command_slots = [] {
     return slots;
 }();
 
-bool equal_folded(const char* a, const char* b) {
-    for (; fold(*a) == fold(*b); ++a, ++b)
-        if (*a == '\0') return true;
-    return false;
-}
-
 }  // namespace
 
 const KeywordEntry* find_command_keyword(const char* name) {
     for (uint32_t at = folded_hash(name) % COMMAND_SLOTS; command_slots[at] != 0; at = (at + 1) % COMMAND_SLOTS) {
         const KeywordEntry& entry = command_keyword_table[command_slots[at] - 1];
-        if (equal_folded(name, entry.name)) return &entry;
+        if (texts_equal(name, entry.name, true)) return &entry;
     }
     return nullptr;
 }

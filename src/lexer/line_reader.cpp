@@ -54,10 +54,12 @@ const char* line_in_block(const InputSource& in, int max, int& length) {
     return newline;
 }
 
-// Every 25th line read makes a progress dot, while nothing was reported.
-void progress_dot(Context& ctx) {
-    if (ctx.diag.error_count == 0 && ctx.diag.warning_count == 0 && ctx.lex.line_number % 25 == 0)
-        ctx.sink->text(".");
+// The progress dots of the lines read after line first up to line last:
+// every 25th line makes one, while nothing was reported.
+void progress_dots(Context& ctx, int32_t first, int32_t last) {
+    if (ctx.diag.error_count != 0 || ctx.diag.warning_count != 0) return;
+    int32_t dots = last / 25 - first / 25;
+    if (dots > 0) ctx.sink->text(std::string(static_cast<size_t>(dots), '.'));
 }
 
 // Reads up to max characters, up to and including a newline; the count
@@ -133,7 +135,7 @@ int read_line(Context& ctx) {
         return -1;
     }
     lex.line_buffer[n] = '\0';
-    progress_dot(ctx);
+    progress_dots(ctx, lex.line_number - 1, lex.line_number);
     if (n == MAX_LINE_READ) report(ctx, msg::input_line_too_long);
     lex.cursor = 0;
     return 0;
@@ -158,17 +160,15 @@ template <class CanPass>
 void pass_lines(Context& ctx, CanPass can_pass) {
     InputSource& in = ctx.lex.input;
     // Nothing is reported while lines are passed: their dots go out together.
-    int dots = 0;
+    const int32_t first = ctx.lex.line_number;
     for (;;) {
         int length;
         const char* newline = line_in_block(in, MAX_LINE_READ, length);
         if (!newline || length >= MAX_LINE_READ || !can_pass(in.data + in.pos, newline)) break;
         in.pos = static_cast<int>(newline - in.data) + 1;
         ctx.lex.line_number += 1;
-        if (ctx.lex.line_number % 25 == 0) ++dots;
     }
-    if (dots > 0 && ctx.diag.error_count == 0 && ctx.diag.warning_count == 0)
-        ctx.sink->text(std::string(static_cast<size_t>(dots), '.'));
+    progress_dots(ctx, first, ctx.lex.line_number);
 }
 
 // Inside a comment: the lines that cannot end it. The search is for the '/'
@@ -215,11 +215,7 @@ void skip_comment_body(Context& ctx) {
 // blanks := ( blank | '/' | comment | '\' rest-of-line )*   (the '\' once continued)
 void skip_blanks_from(Context& ctx, bool continued, bool stop_at_slash = false) {
     for (;;) {
-        const char* line = ctx.lex.line_buffer;
-        int at = ctx.lex.cursor;
-        while (is_ascii_space(line[at])) ++at;
-        ctx.lex.cursor = at;
-        char c = line[at];
+        char c = pass_spaces(ctx);
         if (c == '\0') return;
         if (c == '/') {
             if (char_after(ctx) == '*') {
