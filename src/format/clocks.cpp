@@ -223,7 +223,7 @@ void take_empty_qualifier_slot(Context& ctx) {
 
 // clock-name := string
 void read_clock_name(Context& ctx, ClockEntry& clock) {
-    const char* text = read_string(ctx, 1, NAME_LENGTH, NAME_CHARSET);
+    const char* text = read_string(ctx, 1, NAME_LENGTH, NAME_CHARS);
     if (*text != '\0') {
         step_over(ctx);
         if (clock_name_in_use(ctx, text) || is_label_name(ctx, text))

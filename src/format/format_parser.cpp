@@ -82,7 +82,7 @@ void parse_tab(Context& ctx) {
 // quote unless the string reader has reported one missing.
 // display-text := string
 const char* read_display_text(Context& ctx, int max_len) {
-    const char* text = read_string(ctx, 0, max_len, TEXT_CHARSET);
+    const char* text = read_string(ctx, 0, max_len, TEXT_CHARS);
     step_over(ctx);
     return text;
 }

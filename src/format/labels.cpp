@@ -279,7 +279,7 @@ private:
 
     // label-name := string
     void read_label_name() {
-        const char* text = read_string(ctx_, 1, NAME_LENGTH, NAME_CHARSET);
+        const char* text = read_string(ctx_, 1, NAME_LENGTH, NAME_CHARS);
         if (*text) {
             step_over(ctx_);
             if (is_label_name(ctx_, text) || clock_name_in_use(ctx_, text))

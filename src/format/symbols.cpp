@@ -55,7 +55,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
     int room = SYMBOL_NAMES_SIZE - format.symbol_names_next - 1;
     int length_limit = room < SYMBOL_NAME_LENGTH ? room : SYMBOL_NAME_LENGTH;
     name[0] = '\0';
-    const char* text = read_string(ctx, 1, SYMBOL_NAME_LENGTH, NAME_CHARSET);
+    const char* text = read_string(ctx, 1, SYMBOL_NAME_LENGTH, NAME_CHARS);
     if (*text) {
         step_over(ctx);
         copy_trimmed(name, text, length_limit);

@@ -1,7 +1,5 @@
 #include "lexer/strings_numbers.h"
 
-#include <array>
-
 #include <cstring>
 
 #include "base/diagnostics.h"
@@ -11,24 +9,7 @@
 
 namespace dscc {
 
-
 namespace {
-
-// The two character sets as tables: each character of a string is looked up.
-constexpr std::array<bool, 256> charset_table(const char* set) {
-    std::array<bool, 256> table{};
-    for (; *set; ++set) table[static_cast<unsigned char>(*set)] = true;
-    return table;
-}
-constexpr auto name_chars = charset_table(NAME_CHARSET);
-constexpr auto text_chars = charset_table(TEXT_CHARSET);
-
-bool in_charset(char c, const char* charset) {
-    if (charset == TEXT_CHARSET) return text_chars[static_cast<unsigned char>(c)];
-    if (charset == NAME_CHARSET) return name_chars[static_cast<unsigned char>(c)];
-    // strchr would also find the terminating zero.
-    return c != '\0' && std::strchr(charset, c) != nullptr;
-}
 
 // Appends the bytes of one string to the pool. Byte TEXT_POOL_SIZE - 1 is
 // kept for the terminating zero, so every text in the pool stays terminated.
@@ -67,7 +48,7 @@ private:
 }  // namespace
 
 // string := '"' ( character | '\' character | '\' line-end )* '"'
-const char* read_string(Context& ctx, int min_len, int max_len, const char* charset) {
+const char* read_string(Context& ctx, int min_len, int max_len, const CharSet& charset) {
     LexerState& lex = ctx.lex;
     if (!expect_char(ctx, '"')) {
         report(ctx, msg::missing_string_quote);
@@ -115,7 +96,7 @@ const char* read_string(Context& ctx, int min_len, int max_len, const char* char
             // character, even a quote.
             c = current_char(ctx);
         }
-        if (!in_charset(c, charset)) {
+        if (!charset.has(c)) {
             const char item[] = {'\'', c, '\'', '\0'};
             report(ctx, msg::illegal_string_character, item);
         }

@@ -4,6 +4,7 @@
 // did not consume, reports its own errors and returns a usable value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "base/context.h"
@@ -18,13 +19,28 @@ inline constexpr char TEXT_CHARSET[] =
     " 0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ./_"
     "*,;:#<>{}()[]+-=\t`'\"!?%$@&~^\\|";
 
+// A character set as a table made from its listing at compile time: every
+// character of a string is looked up in it.
+class CharSet {
+public:
+    constexpr explicit CharSet(const char* listing) : allowed_{} {
+        for (; *listing; ++listing) allowed_[static_cast<unsigned char>(*listing)] = true;
+    }
+    bool has(char c) const { return allowed_[static_cast<unsigned char>(c)]; }
+
+private:
+    std::array<bool, 256> allowed_;
+};
+inline constexpr CharSet NAME_CHARS{NAME_CHARSET};
+inline constexpr CharSet TEXT_CHARS{TEXT_CHARSET};
+
 // The word "none" of identifier lists, code 1.
 inline constexpr KeywordEntry none_keyword[] = {{"none", 1}};
 
 // Reads a quoted string into the pool and commits it; empty_text when the
 // opening quote is missing. max_len 0 means no maximum. Leaves the read
 // position on the closing quote.
-const char* read_string(Context& ctx, int min_len, int max_len, const char* charset);
+const char* read_string(Context& ctx, int min_len, int max_len, const CharSet& charset);
 
 // Copies at most n characters of src to dst without trailing blanks; dst
 // may be src itself. Returns dst.

@@ -222,7 +222,7 @@ int find_equal_chain(const Context& ctx, int start) {
 void compile_print_string(Context& ctx) {
     LexerState& lex = ctx.lex;
     TableState& t = ctx.tables;
-    const char* read = read_string(ctx, 0, 0, TEXT_CHARSET);
+    const char* read = read_string(ctx, 0, 0, TEXT_CHARS);
     add_command(ctx, PRINT_STRING_CODE);
 
     // Only a missing opening quote gives a text outside the pool.

@@ -207,13 +207,13 @@ TEST_F(CharacterReaders, SkipToChar) {
     }
 }
 
-std::string read_quoted(LexerBench& bench, int min_len, int max_len, const char* charset = TEXT_CHARSET) {
+std::string read_quoted(LexerBench& bench, int min_len, int max_len, const CharSet& charset = TEXT_CHARS) {
     return read_string(bench.ctx(), min_len, max_len, charset);
 }
 
 class StringReader : public LexerTest {
 protected:
-    std::string read(int min_len, int max_len, const char* charset = TEXT_CHARSET) {
+    std::string read(int min_len, int max_len, const CharSet& charset = TEXT_CHARS) {
         return read_quoted(*this, min_len, max_len, charset);
     }
 };
@@ -221,7 +221,7 @@ protected:
 TEST_F(StringReader, PlainString) {
     load("  \"ab c\" rest\n");
     int start = ctx().lex.text_pool_next;
-    const char* s = read_string(ctx(), 1, 8, NAME_CHARSET);
+    const char* s = read_string(ctx(), 1, 8, NAME_CHARS);
     EXPECT_STREQ(s, "ab c");
     EXPECT_EQ(s, ctx().lex.text_pool + start);
     EXPECT_EQ(ctx().lex.text_pool_next, start + 5);
@@ -232,7 +232,7 @@ TEST_F(StringReader, PlainString) {
 TEST_F(StringReader, MissingOpeningQuote) {
     load("  abc\"\n");
     int before = ctx().lex.text_pool_next;
-    EXPECT_EQ(read_string(ctx(), 0, 0, TEXT_CHARSET), empty_text);
+    EXPECT_EQ(read_string(ctx(), 0, 0, TEXT_CHARS), empty_text);
     EXPECT_EQ(reports(), syntax_line(1, 94, "missing '\"' "));
     EXPECT_EQ(rest(), "bc\"\n");
     EXPECT_EQ(ctx().lex.text_pool_next, before);
@@ -240,7 +240,7 @@ TEST_F(StringReader, MissingOpeningQuote) {
 
 TEST_F(StringReader, SymbolOutsideTheCharacterSetIsKept) {
     load("\"a;b\"\n");
-    EXPECT_EQ(read(1, 8, NAME_CHARSET), "a;b");
+    EXPECT_EQ(read(1, 8, NAME_CHARS), "a;b");
     EXPECT_EQ(reports(), error_line(1, 95, "illegal string symbol: ';'"));
     EXPECT_EQ(rest(), "\"\n");
 }
@@ -253,7 +253,7 @@ TEST_F(StringReader, CharacterSets) {
         const std::string symbol(1, c);
         LexerBench fresh;
         fresh.load(std::string("\"").append(symbol).append("\"\n"));
-        EXPECT_EQ(read_quoted(fresh, 0, 0, NAME_CHARSET), symbol);
+        EXPECT_EQ(read_quoted(fresh, 0, 0, NAME_CHARS), symbol);
         EXPECT_EQ(fresh.reports(),
                   error_line(1, 95, std::string("illegal string symbol: '") + c + "'"))
             << "'" << c << "' in a name";
@@ -273,7 +273,7 @@ TEST_F(StringReader, SymbolAbove127IsIllegal) {
 
 TEST_F(StringReader, EscapesAreStoredAsWritten) {
     load("\"a\\\"b\\n\"\n");
-    EXPECT_EQ(read(0, 6, NAME_CHARSET), "a\\\"b\\n");
+    EXPECT_EQ(read(0, 6, NAME_CHARS), "a\\\"b\\n");
     EXPECT_EQ(reports(), "");
     EXPECT_EQ(rest(), "\"\n");
 }
@@ -322,7 +322,7 @@ TEST_F(StringReader, BackslashBeforeTheNewlineStoresBoth) {
 
 TEST_F(StringReader, QuoteStartingTheContinuationIsStored) {
     load("\"ab\n  \"c\"\n");
-    EXPECT_EQ(read(0, 0, NAME_CHARSET), "ab\n\"c");
+    EXPECT_EQ(read(0, 0, NAME_CHARS), "ab\n\"c");
     EXPECT_EQ(reports(), error_line(1, 95, "illegal string symbol: '\n'") +
                              error_line(2, 95, "illegal string symbol: '\"'"));
     EXPECT_EQ(rest(), "\"\n");
@@ -386,7 +386,7 @@ const std::string pool_full =
 TEST_F(StringReader, PoolCheckAllowsRoomForTheMaximum) {
     load("\"abcdefg\"\n");
     ctx().lex.text_pool_next = TEXT_POOL_SIZE - 8;
-    const char* s = read_string(ctx(), 0, 8, TEXT_CHARSET);
+    const char* s = read_string(ctx(), 0, 8, TEXT_CHARS);
     EXPECT_EQ(reports(), "");
     EXPECT_EQ(s, ctx().lex.text_pool + TEXT_POOL_SIZE - 8);
     EXPECT_STREQ(s, "abcdefg");
@@ -397,7 +397,7 @@ TEST_F(StringReader, MaximumLengthStringAtTheLastAllowedPlaceIsCut) {
     // The check lets the string start where its zero would lie past the pool.
     load("\"abcdefgh\"\n");
     ctx().lex.text_pool_next = TEXT_POOL_SIZE - 8;
-    const char* s = read_string(ctx(), 0, 8, TEXT_CHARSET);
+    const char* s = read_string(ctx(), 0, 8, TEXT_CHARS);
     EXPECT_EQ(reports(), pool_full);
     EXPECT_EQ(s, ctx().lex.text_pool + TEXT_POOL_SIZE - 8);
     EXPECT_STREQ(s, "abcdefg");
@@ -407,7 +407,7 @@ TEST_F(StringReader, MaximumLengthStringAtTheLastAllowedPlaceIsCut) {
 TEST_F(StringReader, PoolCheckMovesToTheRescueArea) {
     load("\"abc\"\n");
     ctx().lex.text_pool_next = TEXT_POOL_SIZE - 7;
-    const char* s = read_string(ctx(), 0, 8, TEXT_CHARSET);
+    const char* s = read_string(ctx(), 0, 8, TEXT_CHARS);
     EXPECT_EQ(reports(), pool_full);
     EXPECT_EQ(s, ctx().lex.text_pool + TEXT_POOL_RESCUE);
     EXPECT_STREQ(s, "abc");
@@ -417,7 +417,7 @@ TEST_F(StringReader, PoolCheckMovesToTheRescueArea) {
 TEST_F(StringReader, StringPastThePoolEndIsCut) {
     load("\"" + std::string(20, 'x') + "\"\n");
     ctx().lex.text_pool_next = TEXT_POOL_SIZE - 10;
-    const char* s = read_string(ctx(), 0, 0, TEXT_CHARSET);
+    const char* s = read_string(ctx(), 0, 0, TEXT_CHARS);
     EXPECT_EQ(s, ctx().lex.text_pool + TEXT_POOL_SIZE - 10);
     EXPECT_EQ(std::string(s), std::string(9, 'x'));
     EXPECT_EQ(reports(), pool_full);
@@ -428,7 +428,7 @@ TEST_F(StringReader, StringPastThePoolEndIsCut) {
 TEST_F(StringReader, FullPoolWithoutMaximum) {
     load("\"ab\"\n");
     ctx().lex.text_pool_next = TEXT_POOL_SIZE;
-    const char* s = read_string(ctx(), 0, 0, TEXT_CHARSET);
+    const char* s = read_string(ctx(), 0, 0, TEXT_CHARS);
     EXPECT_EQ(reports(), pool_full);
     EXPECT_EQ(s, ctx().lex.text_pool + TEXT_POOL_RESCUE);
     EXPECT_STREQ(s, "ab");
