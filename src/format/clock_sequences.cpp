@@ -59,8 +59,7 @@ void parse_clock_sequence(Context& ctx) {
         if (find_clock_sequence(ctx, identifier) >= 0) {
             report(ctx, msg::clock_sequence_identifier_already_in_use, identifier);
         } else {
-            format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {
-                identifier, static_cast<int16_t>(position)};
+            enter_clock_sequence_identifier(format, identifier, position);
             note_symbol(ctx, SymbolKind::clock_sequence, identifier, position);
         }
     }
@@ -93,7 +92,16 @@ void parse_clock_sequence(Context& ctx) {
 
 int find_clock_sequence(const Context& ctx, const char* name) {
     const FormatState& format = ctx.format;
+    // An identifier replaced at the limit leaves its initial behind, which
+    // only costs the search.
+    if (!format.clock_sequence_initials[static_cast<unsigned char>(name[0])]) return -1;
     return find_name_index(name, std::span(format.clock_sequence_identifiers, format.clock_sequence_identifier_count));
+}
+
+void enter_clock_sequence_identifier(FormatState& format, const char* identifier, int position) {
+    format.clock_sequence_identifiers[format.clock_sequence_identifier_count++] = {identifier,
+                                                                                  static_cast<int16_t>(position)};
+    format.clock_sequence_initials[static_cast<unsigned char>(identifier[0])] = true;
 }
 
 bool is_clock_sequence_name(const Context& ctx, const char* name) { return find_clock_sequence(ctx, name) >= 0; }

@@ -11,4 +11,7 @@ void parse_clock_sequence(Context& ctx);
 int find_clock_sequence(const Context& ctx, const char* name);
 bool is_clock_sequence_name(const Context& ctx, const char* name);
 
+// Enters identifier behind the others, for the record at position.
+void enter_clock_sequence_identifier(FormatState& format, const char* identifier, int position);
+
 }  // namespace dscc

@@ -3,6 +3,7 @@
 // symbols.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -160,6 +161,9 @@ struct FormatState {
     int clock_sequence_count = 0;
     KeywordEntry clock_sequence_identifiers[MAX_CLOCK_SEQUENCES] = {};  // code: record position
     int clock_sequence_identifier_count = 0;
+    // The first characters of the identifiers ever entered: every name of a
+    // table line is looked up, and most begin with none of them.
+    std::array<bool, 256> clock_sequence_initials = {};
     bool clock_used_in_sequence[MAX_CLOCKS] = {};
 
     // Label symbols.

@@ -36,6 +36,16 @@ public:
         return ctx_.lex.text_pool + start_;
     }
 
+    // The same as adding each of the n characters.
+    void add_run(const char* run, int n) {
+        if (start_ + length_ + n < TEXT_POOL_SIZE - 1) {
+            std::memcpy(ctx_.lex.text_pool + start_ + length_, run, static_cast<size_t>(n));
+            length_ += n;
+        } else {
+            for (int i = 0; i < n; ++i) add(run[i]);
+        }
+    }
+
     int length() const { return length_; }
 
 private:
@@ -63,6 +73,14 @@ const char* read_string(Context& ctx, int min_len, int max_len, const CharSet& c
 
     PoolString text(ctx);
     for (;;) {
+        // Characters of the set up to the next quote, backslash or line end
+        // go in at once.
+        const char* at = lex.line_buffer + lex.cursor;
+        int run = 0;
+        while (charset.has(at[run]) && at[run] != '"' && at[run] != '\\') ++run;
+        text.add_run(at, run);
+        lex.cursor += run;
+
         char c = current_char(ctx);
         if (c == '"') break;
         if (c == '\\') {

@@ -1,6 +1,5 @@
 #include "output/output_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -200,13 +199,11 @@ void write_disassembler_file(Context& ctx, const std::string& program_path) {
     // Nothing of a failed image reaches the disk.
     if (ctx.diag.error_count != 0) discard_output(ctx);
 
+    // One call: the C library hands a write this large straight to the system.
     const std::string& bytes = out.file_bytes;
-    for (size_t at = 0; at < bytes.size(); at += TEMPLATE_BLOCK) {
-        size_t n = std::min(bytes.size() - at, static_cast<size_t>(TEMPLATE_BLOCK));
-        if (std::fwrite(bytes.data() + at, 1, n, out.output_file) != n) {
-            ctx.sink->text(program_path + ": no space on device for output file: " + ctx.driver.output_name + "\n");
-            discard_output(ctx);
-        }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.output_file) != bytes.size()) {
+        ctx.sink->text(program_path + ": no space on device for output file: " + ctx.driver.output_name + "\n");
+        discard_output(ctx);
     }
 
     // A full disk may show only here: the table space is reported only once

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "format/clock_sequences.h"
 #include "lexer/lexer_fixture.h"
 
 using namespace dscc;
@@ -85,8 +86,7 @@ TEST_F(Def, ListSeparators) {
 TEST_F(Def, BadTypeAndNameClashes) {
     ctx().decl.label_identifiers[0] = {"ADDR", 0, 0};
     ctx().decl.label_identifier_count = 1;
-    ctx().format.clock_sequence_identifiers[0] = {"S1", 0};
-    ctx().format.clock_sequence_identifier_count = 1;
+    enter_clock_sequence_identifier(ctx().format, "S1", 0);
     parse("float x;\nint ADDR, S1, tell, TellPart;\n#define K 1\nint K;\nint ADDR;\n");
     EXPECT_EQ(messages(),
               error_line(1, 50, "illegal variable type: float") +

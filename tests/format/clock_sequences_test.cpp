@@ -228,20 +228,25 @@ TEST_F(ClockSequenceTest, RecordsBeyondFifteenReplaceTheLastAndKeepTheEndRecord)
     EXPECT_EQ(record(15), end_record);
 }
 
-class ClockSequenceNames : public LexerTest {};
-
-TEST_F(ClockSequenceNames, ClockSequencesMatchExactly) {
-    FormatState& format = ctx().format;
-    format.clock_sequence_identifiers[0] = {"fetch", 0};
-    format.clock_sequence_identifiers[1] = {"write", 1};
-    format.clock_sequence_identifiers[2] = {"later", 2};
-    format.clock_sequence_identifier_count = 2;
+TEST_F(ClockSequenceTest, ClockSequencesMatchExactly) {
+    sequence("fetch = {C1}\n");
+    sequence("write = {C2}\n");
+    EXPECT_EQ(reports(), "");
     EXPECT_EQ(find_clock_sequence(ctx(), "write"), 1);
     EXPECT_EQ(find_clock_sequence(ctx(), "fetch"), 0);
-    EXPECT_EQ(find_clock_sequence(ctx(), "Write"), -1);
-    EXPECT_EQ(find_clock_sequence(ctx(), "later"), -1);
+    // Names beginning like an identifier, or with the letter's other case.
+    for (const char* other : {"Write", "wr", "writes", "f", "FETCH", "later", ""})
+        EXPECT_EQ(find_clock_sequence(ctx(), other), -1) << other;
     EXPECT_TRUE(is_clock_sequence_name(ctx(), "fetch"));
     EXPECT_FALSE(is_clock_sequence_name(ctx(), "FETCH"));
+}
+
+TEST_F(ClockSequenceTest, IdentifierReplacedAtTheLimitIsNoLongerFound) {
+    for (int i = 1; i <= 15; ++i) sequence(std::string("S").append(std::to_string(i)).append(" = {C1}\n"));
+    sequence("T16 = {C3}\n");
+    EXPECT_EQ(find_clock_sequence(ctx(), "T16"), 14);
+    EXPECT_EQ(find_clock_sequence(ctx(), "S15"), -1);
+    EXPECT_EQ(find_clock_sequence(ctx(), "S14"), 13);
 }
 
 }  // namespace

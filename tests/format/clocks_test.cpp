@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/clock_sequences.h"
 #include "lexer/lexer_fixture.h"
 
 using namespace dscc;
@@ -218,8 +219,7 @@ TEST(ClockBreakOff, EntriesThatStopEarly) {
 TEST_F(ClockTest, IdentifierChecks) {
     ctx().decl.label_identifiers[0] = {"LBL", -1, 0};
     ctx().decl.label_identifier_count = 1;
-    ctx().format.clock_sequence_identifiers[0] = {"SEQ", 0};
-    ctx().format.clock_sequence_identifier_count = 1;
+    enter_clock_sequence_identifier(ctx().format, "SEQ", 0);
     clock(complete_clock("LBL", "A", 1));
     clock(complete_clock("SEQ", "B", 2));
     clock(complete_clock("TELL", "C", 3));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "declarations/table_declarations.h"
+#include "format/clock_sequences.h"
 #include "lexer/lexer_fixture.h"
 
 using namespace dscc;
@@ -472,8 +473,7 @@ TEST(LabelIdentifier, NamesInUseElsewhere) {
         SCOPED_TRACE(c.identifier);
         LabelBench bench;
         Context& ctx = bench.ctx();
-        ctx.format.clock_sequence_identifiers[0] = {"SEQ", 0};
-        ctx.format.clock_sequence_identifier_count = 1;
+        enter_clock_sequence_identifier(ctx.format, "SEQ", 0);
         ctx.decl.global_variables[0] = {"var", 0x20};
         ctx.decl.global_variable_count = 1;
         ctx.decl.constants[0] = {"DEFINED", 3};

@@ -202,8 +202,8 @@ TEST_F(Output, OutputThatCannotBeCreated) {
 TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
     if (on_windows) GTEST_SKIP() << "Windows has no device that is always full, as /dev/full";
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-    // The file is written in blocks; the first block that does not reach the
-    // disk ends the run, with a small template or a large one. Nothing but
+    // The first write that does not reach the disk ends the run, with a
+    // small template or a large one. Nothing but
     // the failure follows the closing line: the table space is reported only
     // for a file that was written.
     std::filesystem::create_directory(dir.file("out"));

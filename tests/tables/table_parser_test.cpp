@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "declarations/table_declarations.h"
+#include "format/clock_sequences.h"
 #include "lexer/lexer_fixture.h"
 #include "tables/patterns.h"
 #include "tables/table_checks.h"
@@ -43,8 +44,7 @@ public:
         add_label_identifier(c, "S2", 0, 3);
 
         const char* sequences[] = {"S0", "S1", "S2"};
-        for (int i = 0; i < 3; ++i) c.format.clock_sequence_identifiers[i] = {sequences[i], static_cast<int16_t>(i)};
-        c.format.clock_sequence_identifier_count = 3;
+        for (int i = 0; i < 3; ++i) enter_clock_sequence_identifier(c.format, sequences[i], i);
 
         c.decl.global_variables[0] = {"VAR", 0x20};
         c.decl.global_variables[1] = {"LIMIT", 0xC5};
