@@ -166,6 +166,9 @@ bool start_image(Context& ctx, std::string data) {
     patch_logo(data, out.logo_base, ctx.format.logo_text);
 
     out.file_bytes = std::move(data);
+    // Room for a full table space from the start: the image then grows in
+    // place, where each doubling would copy it and touch fresh memory.
+    out.file_bytes.reserve(out.image_start + TABLE_SPACE + 4096);
     out.file_end = out.file_bytes.size();
     out.position = out.image_start;
     out.image_offset = 0;
