@@ -16,7 +16,8 @@ command -v hyperfine >/dev/null 2>&1 || { echo "bench/lsp.sh: hyperfine is missi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target dscc dscc-lsp templates >/dev/null
 c++ -O2 -std=c++20 -Wall -Wextra -I tests -o "$build/lsp_latency" bench/lsp_latency.cpp
-c++ -O2 -std=c++20 -Wall -Wextra -o "$build/generate" bench/generate.cpp
+# run.sh has built the generator already when it calls this script.
+[ "$build/generate" -nt bench/generate.cpp ] || c++ -O2 -std=c++20 -Wall -Wextra -o "$build/generate" bench/generate.cpp
 
 inputs="$build/lsp-inputs"
 work="$build/lsp-work"

@@ -16,8 +16,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-cores=$(nproc 2>/dev/null || echo 2)
-if [ "$seconds" -le 60 ] 2>/dev/null; then default_workers=1; else default_workers=$cores; fi
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ "$seconds" -le 60 ] 2>/dev/null; then default_workers=1; else default_workers=$jobs; fi
 workers=${2:-$default_workers}
 for n in "$seconds" "$workers"; do
     case "$n" in
@@ -27,7 +27,6 @@ done
 # Absolute paths: the seeds are compiled in a directory of their own.
 root=$(pwd)
 build="$root/build-fuzz"
-jobs=$(nproc 2>/dev/null || echo 2)
 
 # A build-fuzz/ configured from fuzz/ by an older checkout names another
 # source directory; its cache goes, the corpus stays.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -44,11 +44,9 @@ TEST(Names, InputAndOutputNames) {
         {"C:cpu.v2", "C:cpu.v2", "cpu.dis"},
         {"..\\cpu", "..\\cpu.dsc", "cpu.dis"},
     };
-    for (const Case& c : on_windows ? windows_cases : posix_cases) {
-        EXPECT_EQ(derive_input_name(c.argument), c.input) << c.argument;
-        EXPECT_EQ(derive_output_name(derive_input_name(c.argument)), c.output) << c.argument;
-    }
-    for (const Case& c : cases) {
+    std::vector<Case> all = on_windows ? windows_cases : posix_cases;
+    all.insert(all.end(), std::begin(cases), std::end(cases));
+    for (const Case& c : all) {
         EXPECT_EQ(derive_input_name(c.argument), c.input) << c.argument;
         EXPECT_EQ(derive_output_name(derive_input_name(c.argument)), c.output) << c.argument;
     }

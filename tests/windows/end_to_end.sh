@@ -129,9 +129,8 @@ compile_part() {
     # disdump shows the files alike, in each of its views.
     for f in "$source_dir"/examples/*.dsc; do
         name=$(basename "$f" .dsc)
+        setup "$name"
         for view in "" --json --check; do
-            l=$work/$name/linux
-            w=$work/$name/windows
             run_in "$l" "$linux/disdump" $view prog.dis
             run_in "$w" "$wine" "$win/disdump.exe" $view prog.dis
             same_run "disdump $view of $name" console
