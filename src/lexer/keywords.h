@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "base/ascii_fold.h"
 #include "lexer/lexer_state.h"
 
 namespace dscc {
@@ -14,7 +15,6 @@ inline constexpr KeywordEntry section_keywords[] = {
     {"EQU", LINE_EQU_HEADER},
 };
 
-inline char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool texts_equal_from(const char* a, const char* b, bool fold);
 
 // Whether a and b are the same text, ignoring the case of ASCII letters when

@@ -22,13 +22,6 @@ enum LspSymbolKind { NAMESPACE = 3, FIELD = 8, ENUM = 10, FUNCTION = 12, VARIABL
 enum CompletionKind { C_FUNCTION = 3, C_FIELD = 5, C_VARIABLE = 6, C_CLASS = 7, C_MODULE = 9, C_ENUM = 13,
                       C_KEYWORD = 14, C_CONSTANT = 21, C_EVENT = 23 };
 
-bool same_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-    return true;
-}
-
 const char* kind_word(const DeclaredSymbol& s) {
     switch (s.kind) {
     case SymbolKind::section: return "section";
@@ -68,6 +61,12 @@ bool is_identifier(std::string_view word) {
 
 json position_json(Position p) { return {{"line", p.line}, {"character", p.character}}; }
 
+// Bytes begin..end of one line as a range.
+json span_on_line(int line, std::string_view text, size_t begin, size_t end, Encoding e) {
+    return {{"start", position_json({line, Document::units_of(text, begin, e)})},
+            {"end", position_json({line, Document::units_of(text, end, e)})}};
+}
+
 json item(const std::string& label, int kind, const std::string& detail = {}, const std::string& insert = {}) {
     json i = {{"label", label}, {"kind", kind}};
     if (!detail.empty()) i["detail"] = detail;
@@ -100,10 +99,8 @@ std::string_view Analysis::text_of(const NameToken& t) const {
 }
 
 json Analysis::range_of(const NameToken& t, Encoding e) const {
-    std::string_view line = document_.line(t.line);
-    Position start{t.line, Document::units_of(line, static_cast<size_t>(t.column), e)};
-    Position end{t.line, Document::units_of(line, static_cast<size_t>(t.column + t.length), e)};
-    return {{"start", position_json(start)}, {"end", position_json(end)}};
+    return span_on_line(t.line, document_.line(t.line), static_cast<size_t>(t.column),
+                        static_cast<size_t>(t.column + t.length), e);
 }
 
 json Analysis::whole_line(int line, Encoding e) const {
@@ -112,8 +109,7 @@ json Analysis::whole_line(int line, Encoding e) const {
     if (first == std::string_view::npos) first = 0;
     size_t last = text.find_last_not_of(" \t\r");
     size_t end = last == std::string_view::npos ? text.size() : last + 1;
-    return {{"start", position_json({line, Document::units_of(text, first, e)})},
-            {"end", position_json({line, Document::units_of(text, end, e)})}};
+    return span_on_line(line, text, first, end, e);
 }
 
 int Analysis::report_line(const Report& r) const {
@@ -148,9 +144,7 @@ json Analysis::diagnostics(Encoding e) const {
                 while (end < text.size() && is_name_char(text[end])) ++end;
                 if (end == c && c < text.size() && text[c] != ' ' && text[c] != '\t') ++end;
             }
-            if (end > begin)
-                range = {{"start", position_json({line, Document::units_of(text, begin, e)})},
-                         {"end", position_json({line, Document::units_of(text, end, e)})}};
+            if (end > begin) range = span_on_line(line, text, begin, end, e);
         }
         json d = {{"range", range},
                   {"severity", r.kind == MessageKind::warning && !r.fatal ? 2 : 1},
@@ -176,6 +170,11 @@ int Analysis::token_at(Position at, Encoding e) const {
         if (byte >= static_cast<size_t>(it->column) && byte <= static_cast<size_t>(it->column + it->length))
             return static_cast<int>(it - all.begin());
     return -1;
+}
+
+int Analysis::symbol_at(Position at, Encoding e, int& token) const {
+    token = token_at(at, e);
+    return token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
 }
 
 int Analysis::resolve(const NameToken& t) const {
@@ -282,28 +281,33 @@ json Analysis::document_symbols(bool hierarchical, const std::string& uri, Encod
         std::optional<NameToken> t = declaration_token(static_cast<int>(i));
         return t ? range_of(*t, e) : whole_line(symbols[i].line - 1, e);
     };
+    // From the start of the symbol's line to the end of last_line.
+    auto lines_range = [&](size_t i, int last_line) {
+        std::string_view end_text = document_.line(last_line);
+        return json{{"start", position_json({symbols[i].line - 1, 0})},
+                    {"end", position_json({last_line, Document::units_of(end_text, end_text.size(), e)})}};
+    };
     auto entry = [&](size_t i, int last_line) {
         const DeclaredSymbol& s = symbols[i];
-        std::string_view end_text = document_.line(last_line);
-        json range = {{"start", position_json({s.line - 1, 0})},
-                      {"end", position_json({last_line, Document::units_of(end_text, end_text.size(), e)})}};
         json detail = s.detail;
         if (s.kind == SymbolKind::section && s.name == "FORMAT" && result_.table_space_percent >= 0)
             detail = s.detail + ", " + std::to_string(result_.table_space_percent) + "% of the table space used";
-        return json{{"name", s.name}, {"detail", detail}, {"kind", lsp_kind(s)}, {"range", range},
+        return json{{"name", s.name}, {"detail", detail}, {"kind", lsp_kind(s)}, {"range", lines_range(i, last_line)},
                     {"selectionRange", selection(i)}};
     };
-    int last_line = std::max(document_.line_count() - 1, 0);
 
     if (!hierarchical) {
+        // A flat list has no selection ranges or details: only what it shows is worked out.
         json list = json::array();
         for (size_t i = 0; i < symbols.size(); ++i) {
-            if (symbols[i].kind == SymbolKind::table) continue;
-            json e2 = entry(i, symbols[i].line - 1);
-            list.push_back({{"name", e2["name"]}, {"kind", e2["kind"]}, {"location", {{"uri", uri}, {"range", e2["range"]}}}});
+            const DeclaredSymbol& s = symbols[i];
+            if (s.kind == SymbolKind::table) continue;
+            list.push_back({{"name", s.name}, {"kind", lsp_kind(s)},
+                            {"location", {{"uri", uri}, {"range", lines_range(i, s.line - 1)}}}});
         }
         return list;
     }
+    int last_line = std::max(document_.line_count() - 1, 0);
     // The sections in order, each up to the line before the next; the
     // declarations inside a section are its children, a label's symbols
     // the label's.
@@ -343,8 +347,8 @@ json Analysis::document_symbols(bool hierarchical, const std::string& uri, Encod
 
 json Analysis::hover(Position at, Encoding e) const {
     std::string text;
-    int token = token_at(at, e);
-    int symbol = token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
+    int token;
+    int symbol = symbol_at(at, e, token);
     std::string_view line = document_.line(at.line);
     if (symbol >= 0) {
         const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
@@ -478,11 +482,15 @@ json Analysis::completion(Position at, Encoding e) const {
     return {{"isIncomplete", false}, {"items", unique}};
 }
 
+namespace {
+const char* const no_name_to_rename = "no declared name here to rename";
+}  // namespace
+
 json Analysis::prepare_rename(Position at, Encoding e, std::string& refusal) const {
-    int token = token_at(at, e);
-    int symbol = token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
+    int token;
+    int symbol = symbol_at(at, e, token);
     if (symbol < 0) {
-        refusal = "no declared name here to rename";
+        refusal = no_name_to_rename;
         return nullptr;
     }
     const NameToken& t = tokens()[static_cast<size_t>(token)];
@@ -491,10 +499,10 @@ json Analysis::prepare_rename(Position at, Encoding e, std::string& refusal) con
 
 json Analysis::rename(const std::string& uri, Position at, const std::string& new_name, Encoding e,
                       std::string& refusal) const {
-    int token = token_at(at, e);
-    int symbol = token >= 0 ? resolve(tokens()[static_cast<size_t>(token)]) : -1;
+    int token;
+    int symbol = symbol_at(at, e, token);
     if (symbol < 0) {
-        refusal = "no declared name here to rename";
+        refusal = no_name_to_rename;
         return nullptr;
     }
     const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];

@@ -44,6 +44,9 @@ private:
     int token_at(Position at, Encoding e) const;
     // The declared symbol a token stands for, or -1.
     int resolve(const NameToken& token) const;
+    // The declared symbol the name under a position stands for, or -1;
+    // token is set to the name's token, or -1.
+    int symbol_at(Position at, Encoding e, int& token) const;
     // Where a symbol's name stands on its declaration line.
     std::optional<NameToken> declaration_token(int symbol) const;
     // The symbol a definition leads to: a table's header, an EQU name's head.

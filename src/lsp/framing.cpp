@@ -1,22 +1,16 @@
 #include "lsp/framing.h"
 
-#include <cctype>
 #include <vector>
+
+#include "base/ascii_fold.h"
 
 namespace dscc::lsp {
 
 namespace {
 
-bool same_folded(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return i == a.size() && !b[i];
-}
-
 size_t find_folded(const std::string& text, const char* word) {
     std::string folded = text;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : folded) c = fold_ascii(c);
     return folded.find(word);
 }
 
