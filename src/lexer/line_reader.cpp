@@ -111,10 +111,10 @@ bool open_input(Context& ctx, const std::string& name) {
     return ctx.lex.input.file != nullptr;
 }
 
-void set_input_text(Context& ctx, const std::string& text) {
+void set_input_text(Context& ctx, std::string_view text) {
     InputSource& in = ctx.lex.input;
     in.file = nullptr;
-    in.text = text;
+    in.text.assign(text);
     in.text_pos = 0;
     in.pos = in.len = 0;
     in.at_end = false;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/context.h"
 
@@ -49,7 +50,7 @@ inline bool is_identifier_char(char c) {
 // directory.
 bool open_input(Context& ctx, const std::string& name);
 // Reads the description from memory instead of a file (used by tests).
-void set_input_text(Context& ctx, const std::string& text);
+void set_input_text(Context& ctx, std::string_view text);
 
 int read_line(Context& ctx);
 // Reads lines up to the next that holds anything but blanks and comments:

@@ -218,7 +218,7 @@ CompileResult compile_source(const std::string& name, std::string_view text, con
     ctx->driver.input_name = name;
     ctx->driver.lint = options.lint;
     ctx->symbol_log.recording = true;
-    set_input_text(*ctx, std::string(text));
+    set_input_text(*ctx, text);
     MemoryImageTarget memory;
     result.exit_code = run_compilation(*ctx, [&memory](Context& c) { return compile_description(c, memory); });
 
