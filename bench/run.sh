@@ -12,8 +12,9 @@
 # Then it times generated descriptions of 5 and 50 MB (and 200 MB with
 # BENCH_BIG=1) to show the cost is linear, the capacity description with its
 # tables a quarter, half and wholly filled to show the same of the table
-# work, and prints each performance goal beside its measured ratio and
-# whether it is met.
+# work, and a run that ends on a fatal error beside the start-up, and
+# prints each performance goal beside its measured ratio and whether it is
+# met.
 # DSCC=path times another build of dscc (its templates must lie beside it).
 # Last, bench/lsp.sh times the language server from a change to its
 # diagnostics.
@@ -144,6 +145,16 @@ for pct in 25 50 100; do
     row=$((row + 1))
     rm -f "$inputs/fill-$pct.dsc"
 done
+
+# A run that ends on a fatal error (a brace still open at the end of the
+# file) unwinds out of the compile, timed beside the start-up: the first
+# throw of a run must cost next to nothing.
+printf '%%%%FORMAT\nCLOCK: MREQ = { name = "MREQ", channel = 24,\n' >"$work/fatal.dsc"
+(cd "$work" && hyperfine -N -i --warmup 5 --runs "$runs" --export-csv "$work/fatal.csv" \
+    "$dscc" "$dscc $work/fatal.dsc" >/dev/null 2>&1)
+awk -v s="$(median "$work/fatal.csv" 1)" -v t="$(median "$work/fatal.csv" 2)" 'BEGIN {
+    printf "\n%-14s dscc without an argument %.2f ms, a brace left open at the end %.2f ms: %.2f times that\n",
+        "fatal error", s * 1e3, t * 1e3, t / s }'
 
 # The floors the goals are measured against: `cat` of an empty file beside
 # dscc's own start, and the peak memory of a statically linked C++ program
