@@ -1,7 +1,8 @@
 #!/bin/sh
 # cmake --install and make install lay out the same Unix tree, and the
 # installed dscc, found through PATH from an unrelated directory, compiles
-# the example to the same bytes as the build's dscc.
+# the example to the same bytes as the build's dscc, and ends a run on a
+# fatal error as it should.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build_dir=$1
@@ -49,6 +50,17 @@ compile_example "$work/elsewhere" "$work/prefix/bin"
 same_as_reference "$work/elsewhere"
 found=$(PATH="$work/prefix/bin:/usr/bin:/bin" command -v dscc)
 [ "$found" = "$work/prefix/bin/dscc" ] || fail "PATH found $found"
+
+# A fatal error (a brace still open at the end of the file) leaves the
+# compile by a throw: the linked program must unwind it, report it, exit 1
+# and write nothing.
+printf '%%%%FORMAT\nCLOCK: MREQ = { name = "MREQ", channel = 24,\n' >"$work/elsewhere/open.dsc"
+code=0
+(cd "$work/elsewhere" && "$work/prefix/bin/dscc" open.dsc >"$work/open.out" 2>&1) || code=$?
+[ "$code" = 1 ] || fail "a fatal error ended with exit code $code: $(cat "$work/open.out")"
+grep -qx "open.dsc(3): error 103: syntax error: unexpected EOF" "$work/open.out" ||
+    fail "a fatal error was not reported: $(cat "$work/open.out")"
+[ ! -e "$work/elsewhere/open.dis" ] || fail "a fatal error left open.dis"
 
 # make install rebuilds through the Makefile, which would reconfigure a
 # build of another type; it is checked on the Makefile's own kind of build.
