@@ -1,5 +1,6 @@
 #include "lexer/bit_patterns.h"
 
+#include "base/bits.h"
 #include "base/diagnostics.h"
 #include "lexer/line_reader.h"
 #include "lexer/strings_numbers.h"
@@ -15,12 +16,6 @@ bool ends_digits(char c) {
 }
 
 }  // namespace
-
-uint32_t low_bits(int width) {
-    if (width >= 32) return 0xFFFFFFFFu;
-    if (width <= 0) return 0;
-    return (1u << width) - 1;
-}
 
 int bits_per_digit(int radix) {
     switch (radix) {

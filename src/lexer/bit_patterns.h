@@ -13,9 +13,6 @@ namespace dscc {
 // (1 = the bit is fixed) and value (0 wherever the mask is 0).
 void read_bit_pattern(Context& ctx, int width, uint32_t& mask, uint32_t& value);
 
-// The low width bits set; all of them from 32 on.
-uint32_t low_bits(int width);
-
 // The bits one digit of a radix stands for: 1, 3 or 4; 0 for another radix.
 int bits_per_digit(int radix);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/bits.h"
 #include "base/context.h"
 #include "driver/driver.h"
 #include "lexer/line_reader.h"
@@ -92,7 +93,7 @@ const char* table_kind_text(int code, char& kind) {
 // fixed, otherwise bit by bit with '.' for the bits left open.
 std::string symbol_value(uint32_t value, uint32_t mask, int width) {
     if (width <= 0 || width > 32) width = 32;
-    uint32_t all = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    uint32_t all = low_bits(width);
     if ((mask & all) == all) {
         char text[16];
         std::snprintf(text, sizeof text, "0x%0*X", (width + 3) / 4, value & all);

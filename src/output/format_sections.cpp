@@ -1,5 +1,6 @@
 #include "output/format_sections.h"
 
+#include "base/bits.h"
 #include "format/labels.h"
 #include "output/image_writer.h"
 
@@ -51,11 +52,6 @@ void put_label(Context& ctx, const LabelEntry& l) {
     put_byte(ctx, l.marker);
 }
 
-uint32_t width_mask(int channel_count) {
-    if (channel_count >= 32) return 0xFFFFFFFFu;
-    return (1u << channel_count) - 1;
-}
-
 uint32_t sign_extended(uint16_t offset) {
     return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(offset)));
 }
@@ -95,7 +91,7 @@ void write_symbol_tables(Context& ctx) {
     int next = 0;
     for (int slot = 0; slot < MAX_LABELS; ++slot) {
         ctx.output.symbol_table_offsets[slot] = current_offset(ctx);
-        uint32_t mask = width_mask(f.format_record.labels[slot].channel_count);
+        uint32_t mask = low_bits(f.format_record.labels[slot].channel_count);
         for (; next < f.symbol_count && next < MAX_SYMBOLS && f.symbols[next].label_slot == slot; ++next) {
             const SymbolEntry& s = f.symbols[next];
             put_long(ctx, s.first_value & mask);

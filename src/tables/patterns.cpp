@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "base/bits.h"
 #include "base/diagnostics.h"
 #include "format/labels.h"
 #include "lexer/bit_patterns.h"
