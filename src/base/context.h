@@ -29,12 +29,50 @@ struct RunStopped {
 // writes are never touched, where clearing them at start would cost a page
 // fault each in every run. (calloc creates the arrays, of plain values,
 // with the zero bytes as their values.)
+// Only types whose all-zero bytes are their starting values go here, or
+// whose users fill an entry before reading it (a symbol's name).
 struct ZeroedArrays {
+    // Lexer and format.
     char text_pool[TEXT_POOL_SIZE];
-    uint8_t condition_bytes[CONDITION_BYTES_SIZE];
     char symbol_names[SYMBOL_NAMES_SIZE];
+    SymbolEntry symbols[MAX_SYMBOLS];
+
+    // Declarations.
+    TextIndex constant_index;
+    TextIndex table_name_index;
+    TextIndex label_identifier_index;
+
+    // Tables.
+    LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS];
+    IndexEntry index_entries[INDEX_ENTRY_SLOTS];
+    uint8_t condition_bytes[CONDITION_BYTES_SIZE];
+    int relational_conditions[RELATIONAL_SLOTS];
+    ItemStringIndex relational_index;
+    PatternRecord pattern_records[PATTERN_RECORD_SLOTS];
+    uint16_t pattern_words[PATTERN_WORD_SLOTS];
+    int run_at[PatternRuns::MAX_RUNS + 1];
+    int run_length[PatternRuns::MAX_RUNS + 1];
+    uint32_t run_hash[PatternRuns::MAX_RUNS + 1];
+    uint16_t run_bucket[PatternRuns::BUCKETS];
+    LocalVariableRecord local_records[LOCAL_RECORD_SLOTS];
+    uint16_t local_words[LOCAL_WORD_SLOTS];
+    const char* usage_strings[USAGE_SLOTS];
+    TextIndex usage_string_index;
+    uint16_t command_array[COMMAND_ARRAY_SIZE];
     int chain_at[COMMAND_ARRAY_SIZE];
     uint32_t chain_hash[COMMAND_ARRAY_SIZE];
+    uint16_t chain_bucket[ChainStarts::BUCKETS];
+    const char* print_strings[PRINT_STRING_SLOTS];
+    TextIndex print_string_index;
+    int global_commands[GLOBAL_COMMAND_SLOTS];
+    ItemStringIndex global_command_index;
+
+    // Output.
+    uint16_t symbol_name_offsets[MAX_SYMBOLS];
+    uint16_t chain_offsets[COMMAND_ARRAY_SIZE + 1];
+    uint16_t relational_offsets[RELATIONAL_SLOTS];
+    uint16_t pattern_condition_offsets[PATTERN_WORD_SLOTS + 1];
+    uint16_t local_expression_offsets[LOCAL_WORD_SLOTS + 1];
 };
 
 class ZeroedBlock {
@@ -44,6 +82,7 @@ public:
     ZeroedBlock(const ZeroedBlock&) = delete;
     ZeroedBlock& operator=(const ZeroedBlock&) = delete;
     ZeroedArrays* operator->() const { return arrays_; }
+    ZeroedArrays& operator*() const { return *arrays_; }
 
 private:
     ZeroedArrays* arrays_;

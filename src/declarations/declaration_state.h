@@ -47,11 +47,11 @@ struct DeclarationState {
     int global_variable_count = 0;
     Constant constants[MAX_CONSTANTS] = {};
     int constant_count = 0;
-    TextIndex constant_index;
+    TextIndex* constant_index = nullptr;  // in the context's zeroed block
 
     KeywordEntry table_names[MAX_TABLE_NAMES] = {};
     int table_name_count = 0;
-    TextIndex table_name_index;
+    TextIndex* table_name_index = nullptr;  // in the context's zeroed block
     int32_t table_name_lines[MAX_TABLE_NAMES] = {};  // for --lint: where declared
     bool table_name_called[MAX_TABLE_NAMES] = {};    // and whether a chain calls it
     int lookup_table_count = 0;
@@ -59,7 +59,7 @@ struct DeclarationState {
 
     LabelIdentifier label_identifiers[MAX_LABEL_IDENTIFIERS] = {};
     int label_identifier_count = 0;
-    TextIndex label_identifier_index;
+    TextIndex* label_identifier_index = nullptr;  // in the context's zeroed block
 };
 
 }  // namespace dscc

@@ -48,7 +48,7 @@ void declare_table(Context& ctx, const char* name, int16_t& code, int kind, int&
         report(ctx, msg::too_many_table_names);
         decl.table_name_count = MAX_TABLE_NAMES - 1;  // the new entry replaces the last
     }
-    file_text(decl.table_name_index, name, decl.table_name_count);
+    file_text(*decl.table_name_index, name, decl.table_name_count);
     decl.table_name_lines[decl.table_name_count] = ctx.lex.line_number;
     decl.table_names[decl.table_name_count++] = {name, code};
     note_symbol(ctx, SymbolKind::table, name, code);
@@ -147,7 +147,7 @@ const char* table_name(const Context& ctx, int code, const char* none) {
 
 const KeywordEntry* find_table_name(const Context& ctx, const char* name) {
     const DeclarationState& decl = ctx.decl;
-    int i = find_text(ctx, decl.table_name_index, name, 0, decl.table_name_count,
+    int i = find_text(ctx, *decl.table_name_index, name, 0, decl.table_name_count,
                       [&decl](int entry) { return decl.table_names[entry].name; });
     return i < 0 ? nullptr : &decl.table_names[i];
 }
@@ -200,7 +200,7 @@ LineCode parse_equ_section(Context& ctx) {
 
 int find_label_identifier(const Context& ctx, const char* name) {
     const DeclarationState& decl = ctx.decl;
-    return find_text(ctx, decl.label_identifier_index, name, 0, decl.label_identifier_count,
+    return find_text(ctx, *decl.label_identifier_index, name, 0, decl.label_identifier_count,
                      [&decl](int entry) { return decl.label_identifiers[entry].name; });
 }
 
@@ -217,7 +217,7 @@ bool add_label_identifier(Context& ctx, const char* name, int label_slot, int gr
         report(ctx, msg::too_many_label_identifiers);
         return false;
     }
-    file_text(decl.label_identifier_index, name, decl.label_identifier_count);
+    file_text(*decl.label_identifier_index, name, decl.label_identifier_count);
     decl.label_identifiers[decl.label_identifier_count++] = {name, static_cast<int16_t>(label_slot),
                                                              static_cast<int16_t>(group)};
     return true;

@@ -70,7 +70,7 @@ void parse_define(Context& ctx) {
         report(ctx, msg::too_many_constants);
         return;
     }
-    file_text(decl.constant_index, name, decl.constant_count);
+    file_text(*decl.constant_index, name, decl.constant_count);
     note_symbol(ctx, SymbolKind::define, name, decl.constant_count);
     decl.constants[decl.constant_count++] = {name, static_cast<int16_t>(value), ctx.lex.line_number};
 }
@@ -175,7 +175,7 @@ const GlobalVariable* find_global_variable(const Context& ctx, const char* name)
 
 const Constant* find_constant(const Context& ctx, const char* name) {
     const DeclarationState& decl = ctx.decl;
-    int i = find_text(ctx, decl.constant_index, name, 0, decl.constant_count,
+    int i = find_text(ctx, *decl.constant_index, name, 0, decl.constant_count,
                       [&decl](int entry) { return decl.constants[entry].name; });
     return i < 0 ? nullptr : &decl.constants[i];
 }

@@ -167,7 +167,7 @@ struct FormatState {
     bool clock_used_in_sequence[MAX_CLOCKS] = {};
 
     // Label symbols.
-    SymbolEntry symbols[MAX_SYMBOLS] = {};
+    SymbolEntry* symbols = nullptr;  // MAX_SYMBOLS, in the context's zeroed block: a name is null there until set
     int symbol_count = 0;
     char* symbol_names = nullptr;  // SYMBOL_NAMES_SIZE bytes, in the context's zeroed block
     int symbol_names_next = 0;

@@ -37,6 +37,7 @@ void parse_symbol(Context& ctx, const LabelEntry& label) {
         position = format.symbol_count++;
     }
     SymbolEntry& symbol = format.symbols[position];
+    if (!symbol.name) symbol.name = "";  // a fresh entry of the zeroed block
     symbol.label_slot = static_cast<uint16_t>(label_slot_of(ctx, &label));
 
     if (!expect_char(ctx, '{')) {

@@ -43,15 +43,18 @@ struct OutputState {
     uint16_t tab_positions_offset = 0;
     uint16_t label_directory_offset = 0;
 
+    // Offsets of the sections written, by number. Those held by pointer lie
+    // in the context's zeroed block, as long as the constant beside them says.
+
     // Format sections.
-    uint16_t symbol_name_offsets[MAX_SYMBOLS] = {};
+    uint16_t* symbol_name_offsets = nullptr;  // MAX_SYMBOLS
     uint16_t symbol_table_offsets[MAX_LABELS] = {};
 
     // Table sections, indexed by number; every chain takes at least one word.
-    uint16_t chain_offsets[COMMAND_ARRAY_SIZE + 1] = {};
-    uint16_t relational_offsets[RELATIONAL_SLOTS] = {};
-    uint16_t pattern_condition_offsets[PATTERN_WORD_SLOTS + 1] = {};
-    uint16_t local_expression_offsets[LOCAL_WORD_SLOTS + 1] = {};
+    uint16_t* chain_offsets = nullptr;              // COMMAND_ARRAY_SIZE + 1
+    uint16_t* relational_offsets = nullptr;         // RELATIONAL_SLOTS
+    uint16_t* pattern_condition_offsets = nullptr;  // PATTERN_WORD_SLOTS + 1
+    uint16_t* local_expression_offsets = nullptr;   // LOCAL_WORD_SLOTS + 1
     uint16_t lookup_body_offsets[MAX_TABLES_PER_KIND] = {};
     bool lookup_defined[MAX_TABLES_PER_KIND] = {};
     uint16_t index_body_offsets[MAX_TABLES_PER_KIND] = {};

@@ -28,9 +28,21 @@ bool takes_operand(uint16_t word) {
     return word == 45 || word == 46 || word == 0x40 || (word >= 0x80 && word < 0xC0);
 }
 
-template <size_t N>
-uint16_t offset_of(const uint16_t (&offsets)[N], unsigned number) {
-    return number < N ? offsets[number] : 0;
+// The offset recorded for a number, or 0 for one beyond the array.
+uint16_t offset_in(const uint16_t* offsets, unsigned count, unsigned number) {
+    return number < count ? offsets[number] : 0;
+}
+uint16_t local_expression_offset(const OutputState& out, unsigned number) {
+    return offset_in(out.local_expression_offsets, LOCAL_WORD_SLOTS + 1, number);
+}
+uint16_t chain_offset(const OutputState& out, unsigned number) {
+    return offset_in(out.chain_offsets, COMMAND_ARRAY_SIZE + 1, number);
+}
+uint16_t relational_offset(const OutputState& out, unsigned number) {
+    return offset_in(out.relational_offsets, RELATIONAL_SLOTS, number);
+}
+uint16_t pattern_condition_offset(const OutputState& out, unsigned number) {
+    return offset_in(out.pattern_condition_offsets, PATTERN_WORD_SLOTS + 1, number);
 }
 
 }  // namespace
@@ -146,10 +158,10 @@ void write_lookup_tables(Context& ctx) {
         }
         for (int slot = body.first; slot < body.end; ++slot) {
             const LookupEntry& e = t.lookup_entries[slot];
-            put_word(ctx, offset_of(out.local_expression_offsets, e.local_expression));
-            put_word(ctx, offset_of(out.chain_offsets, e.chain));
-            put_word(ctx, offset_of(out.relational_offsets, e.relation));
-            put_word(ctx, offset_of(out.pattern_condition_offsets, e.pattern));
+            put_word(ctx, local_expression_offset(out, e.local_expression));
+            put_word(ctx, chain_offset(out, e.chain));
+            put_word(ctx, relational_offset(out, e.relation));
+            put_word(ctx, pattern_condition_offset(out, e.pattern));
         }
         for (int i = 0; i < 8; ++i) put_byte(ctx, 0);
     });
@@ -174,8 +186,8 @@ void write_index_tables(Context& ctx) {
         int slot = t.index_table_start[n];
         if (slot == 0) continue;  // declared but not defined (warning 5): no body
         for (; slot < INDEX_ENTRY_SLOTS && t.index_entries[slot].chain != 0; ++slot) {
-            put_word(ctx, offset_of(out.local_expression_offsets, t.index_entries[slot].local_expression));
-            put_word(ctx, offset_of(out.chain_offsets, t.index_entries[slot].chain));
+            put_word(ctx, local_expression_offset(out, t.index_entries[slot].local_expression));
+            put_word(ctx, chain_offset(out, t.index_entries[slot].chain));
         }
         put_word(ctx, 0);
         put_word(ctx, 0);
@@ -199,8 +211,8 @@ void write_value_table(Context& ctx) {
     for (int slot = 1; slot < count; ++slot) {
         const ValueLine& v = t.value_lines[slot];
         if (v.chain == 0) continue;
-        put_word(ctx, offset_of(out.local_expression_offsets, v.local_expression));
-        put_word(ctx, offset_of(out.chain_offsets, v.chain));
+        put_word(ctx, local_expression_offset(out, v.local_expression));
+        put_word(ctx, chain_offset(out, v.chain));
     }
     put_word(ctx, 0);
     put_word(ctx, 0);

@@ -195,7 +195,7 @@ int find_equal_chain(const Context& ctx, int start) {
         if (w == CHAIN_END && known.count < COMMAND_ARRAY_SIZE) {
             known.hash[known.count - 1] = known.running;
             known.ended = known.count;
-            file_in_buckets(known.bucket, known.running, static_cast<uint16_t>(known.count));
+            file_in_buckets(*known.bucket, known.running, static_cast<uint16_t>(known.count));
             known.running = HASH_START;
             known.at[known.count++] = known.scanned + 1;
         }
@@ -207,7 +207,7 @@ int find_equal_chain(const Context& ctx, int start) {
     }
     // The chains that ended are distinct from one another, so at most one of
     // them equals the new chain; it is found among those of the same hash.
-    int found = find_in_buckets(known.bucket, hash, [&](int filed) {
+    int found = find_in_buckets(*known.bucket, hash, [&](int filed) {
         int k = filed - 1;
         return known.hash[k] == hash && known.at[k] < start && equal_from(known.at[k]);
     });
@@ -230,7 +230,7 @@ void compile_print_string(Context& ctx) {
     int text_start = pooled ? static_cast<int>(read - lex.text_pool) : -1;
     if (pooled) check_print_formats(ctx, lex.text_pool + text_start);
 
-    int slot = find_text(ctx, t.print_string_index, read, 1, t.print_string_count,
+    int slot = find_text(ctx, *t.print_string_index, read, 1, t.print_string_count,
                          [&t](int entry) { return t.print_strings[entry]; });
     if (slot > 0) {
         // A string cut at the pool's end has already moved the fill level
@@ -246,7 +246,7 @@ void compile_print_string(Context& ctx) {
             t.print_string_count += 1;
         }
         t.print_strings[slot] = read;
-        file_text(t.print_string_index, read, slot);
+        file_text(*t.print_string_index, read, slot);
         add_command(ctx, static_cast<uint16_t>(slot));
     }
 
@@ -348,7 +348,7 @@ void compile_global_commands(Context& ctx) {
     if (closer != '}') report(ctx, msg::missing_brace_after_operations);
 
     int slot = find_equal_item_string(ctx, start, t.global_commands, t.global_command_count,
-                                      t.global_command_index);
+                                      *t.global_command_index);
     if (slot != 0) {
         add_command(ctx, static_cast<uint16_t>(slot));
         t.condition_bytes_used = start;
@@ -363,7 +363,7 @@ void compile_global_commands(Context& ctx) {
         t.global_command_count += 1;
     }
     t.global_commands[slot] = start;
-    file_item_string(ctx, t.global_command_index, start, slot, reused);
+    file_item_string(ctx, *t.global_command_index, start, slot, reused);
     add_command(ctx, static_cast<uint16_t>(slot));
 }
 

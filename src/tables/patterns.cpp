@@ -140,7 +140,7 @@ void store_usage_string(Context& ctx, int op, int first) {
     }
     text[length] = '\0';
 
-    if (find_text(ctx, t.usage_string_index, text, 1, t.usage_count,
+    if (find_text(ctx, *t.usage_string_index, text, 1, t.usage_count,
                   [&t](int entry) { return t.usage_strings[entry]; }) > 0)
         return;  // left uncommitted: taken back
 
@@ -152,7 +152,7 @@ void store_usage_string(Context& ctx, int op, int first) {
         t.usage_count += 1;
     }
     t.usage_strings[slot] = text;
-    file_text(t.usage_string_index, text, slot);
+    file_text(*t.usage_string_index, text, slot);
     lex.text_pool_next = start + length + 1;
 }
 
@@ -479,7 +479,7 @@ int find_equal_pattern_sequence(const Context& ctx, int start, int length) {
             runs.at[k] = runs.run_begin;
             runs.length[k] = runs.scanned - runs.run_begin;
             runs.hash[k] = runs.running;
-            file_in_buckets(runs.bucket, runs.running, static_cast<uint16_t>(k));
+            file_in_buckets(*runs.bucket, runs.running, static_cast<uint16_t>(k));
         }
         runs.running = HASH_START;
         runs.run_begin = runs.scanned + 1;
@@ -493,7 +493,7 @@ int find_equal_pattern_sequence(const Context& ctx, int start, int length) {
         hash = add_record_hash(hash, t.pattern_records[w]);
     }
     // Stored sequences all differ from each other: the first equal one is the only one.
-    return find_in_buckets(runs.bucket, hash, [&](int k) {
+    return find_in_buckets(*runs.bucket, hash, [&](int k) {
         if (runs.hash[k] != hash || runs.length[k] != length) return false;
         for (int i = 0; i < length; ++i) {
             uint16_t old_slot = t.pattern_words[runs.at[k] + i];

@@ -47,7 +47,7 @@ void finish_relational_condition(Context& ctx, int start) {
     TableState& t = ctx.tables;
     append_condition_byte(ctx, 0);
     int equal = find_equal_item_string(ctx, start, t.relational_conditions, t.relational_condition_count,
-                                       t.relational_index);
+                                       *t.relational_index);
     if (equal > 0) {
         current_lookup_entry(ctx).relation = static_cast<uint16_t>(equal);
         t.condition_bytes_used = start;
@@ -62,7 +62,7 @@ void finish_relational_condition(Context& ctx, int start) {
         t.relational_condition_count += 1;
     }
     t.relational_conditions[slot] = start;
-    file_item_string(ctx, t.relational_index, start, slot, reused);
+    file_item_string(ctx, *t.relational_index, start, slot, reused);
     current_lookup_entry(ctx).relation = static_cast<uint16_t>(slot);
 }
 

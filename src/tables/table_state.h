@@ -88,8 +88,8 @@ struct ChainStarts {
     int scanned = 1;  // words below this have been looked at
     uint32_t running = HASH_START;  // hash of the words of the chain being scanned
     // Chains 1..ended by their hash: open addressing, a slot holds k + 1.
-    static constexpr int BUCKETS = 8192;  // a power of two above the number of chains
-    uint16_t bucket[BUCKETS] = {};        // 16 bits: half the cache lines to miss
+    static constexpr int BUCKETS = 8192;   // a power of two above the number of chains
+    uint16_t (*bucket)[BUCKETS] = nullptr;  // 16 bits: half the cache lines to miss; in the zeroed block
     static_assert(COMMAND_ARRAY_SIZE < 65536);
 };
 
@@ -113,14 +113,15 @@ struct ItemStringIndex {
 struct PatternRuns {
     static constexpr int MAX_RUNS = PATTERN_WORD_SLOTS / 2;  // a run takes a record word and its end word
     static constexpr int BUCKETS = 1024;                     // a power of two above MAX_RUNS
-    int at[MAX_RUNS + 1] = {};        // run k (from 1) begins at at[k]
-    int length[MAX_RUNS + 1] = {};
-    uint32_t hash[MAX_RUNS + 1] = {};
+    // MAX_RUNS + 1 entries each, and the buckets, in the context's zeroed block.
+    int* at = nullptr;  // run k (from 1) begins at at[k]
+    int* length = nullptr;
+    uint32_t* hash = nullptr;
     int count = 0;                    // runs ended below scanned
     int scanned = 1;                  // words below this have been looked at
     int run_begin = 1;                // where the run being scanned began
     uint32_t running = HASH_START;
-    uint16_t bucket[BUCKETS] = {};    // run numbers by hash; 0 is empty
+    uint16_t (*bucket)[BUCKETS] = nullptr;  // run numbers by hash; 0 is empty
 };
 
 // An index-table or value-table call whose operand is a number or a define,
@@ -131,11 +132,13 @@ struct ConstantTableOperand {
     int32_t line = 0;
 };
 
+// The arrays below that are held by pointer lie in the context's zeroed
+// block, each as long as the constant beside it says.
 struct TableState {
     // Entries of the three table kinds; the current entry is the slot at the count.
-    LookupEntry lookup_entries[LOOKUP_ENTRY_SLOTS] = {};
+    LookupEntry* lookup_entries = nullptr;  // LOOKUP_ENTRY_SLOTS
     int lookup_entry_count = 1;
-    IndexEntry index_entries[INDEX_ENTRY_SLOTS] = {};
+    IndexEntry* index_entries = nullptr;  // INDEX_ENTRY_SLOTS
     int index_entry_count = 1;
     ValueLine value_lines[VALUE_LINE_SLOTS] = {};
     int value_line_count = 1;
@@ -169,9 +172,9 @@ struct TableState {
     // Relational conditions and the byte store shared with blocks of operations.
     uint8_t* condition_bytes = nullptr;  // CONDITION_BYTES_SIZE bytes, in the context's zeroed block
     int condition_bytes_used = 0;
-    int relational_conditions[RELATIONAL_SLOTS] = {};  // start positions in condition_bytes
+    int* relational_conditions = nullptr;  // RELATIONAL_SLOTS: start positions in condition_bytes
     int relational_condition_count = 1;
-    ItemStringIndex relational_index;
+    ItemStringIndex* relational_index = nullptr;
     bool condition_bytes_cut = false;  // cut back at the limit (43) at least once
 
     // Bit patterns of the current condition group. An operand's bits are
@@ -196,36 +199,36 @@ struct TableState {
     int bit_errors = 0;
 
     // Pattern conditions.
-    PatternRecord pattern_records[PATTERN_RECORD_SLOTS] = {};
+    PatternRecord* pattern_records = nullptr;  // PATTERN_RECORD_SLOTS
     int pattern_record_count = 1;
-    uint16_t pattern_words[PATTERN_WORD_SLOTS] = {};
+    uint16_t* pattern_words = nullptr;  // PATTERN_WORD_SLOTS
     int pattern_word_count = 1;
     int next_pattern_number = 1;
     mutable PatternRuns pattern_runs;
     uint16_t start_pattern = 0xFFFF;
 
     // Local variables.
-    LocalVariableRecord local_records[LOCAL_RECORD_SLOTS] = {};
+    LocalVariableRecord* local_records = nullptr;  // LOCAL_RECORD_SLOTS
     int local_record_count = 1;
-    uint16_t local_words[LOCAL_WORD_SLOTS] = {};
+    uint16_t* local_words = nullptr;  // LOCAL_WORD_SLOTS
     int local_word_count = 1;
     int next_local_expression = 1;
-    const char* usage_strings[USAGE_SLOTS] = {};  // in the text pool
+    const char** usage_strings = nullptr;  // USAGE_SLOTS, in the text pool
     int usage_count = 1;
-    TextIndex usage_string_index;
+    TextIndex* usage_string_index = nullptr;
     int local_definition_count = 0;
 
     // Command chains, print strings and blocks of operations.
-    uint16_t command_array[COMMAND_ARRAY_SIZE] = {};
+    uint16_t* command_array = nullptr;  // COMMAND_ARRAY_SIZE
     int command_count = 1;
     mutable ChainStarts chain_starts;
     int next_chain_number = 1;
-    const char* print_strings[PRINT_STRING_SLOTS] = {};  // in the text pool
+    const char** print_strings = nullptr;  // PRINT_STRING_SLOTS, in the text pool
     int print_string_count = 1;
-    TextIndex print_string_index;
-    int global_commands[GLOBAL_COMMAND_SLOTS] = {};  // start positions in condition_bytes
+    TextIndex* print_string_index = nullptr;
+    int* global_commands = nullptr;  // GLOBAL_COMMAND_SLOTS: start positions in condition_bytes
     int global_command_count = 1;
-    ItemStringIndex global_command_index;
+    ItemStringIndex* global_command_index = nullptr;
 };
 
 }  // namespace dscc
