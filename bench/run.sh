@@ -41,7 +41,15 @@ rm -f "$work/ratios.txt" "$work/rss.txt"
 "$build/generate" capacity "$inputs/capacity.dsc"
 "$build/generate" large "$inputs/large.dsc" 50
 cp examples/*.dsc "$inputs/"
-dscc=${DSCC:-"$build/dscc"}
+# dscc is timed as installed: a copy with its templates beside it. A
+# program file as the linker wrote it lies in the page cache in smaller
+# pieces than one written by a copy, and starts about 9 % slower from
+# there, while cat and wc -l come installed.
+built=${DSCC:-"$build/dscc"}
+rm -rf "$work/installed"
+mkdir -p "$work/installed"
+cp "$built" "$(dirname "$built")"/template.* "$work/installed/"
+dscc="$work/installed/$(basename "$built")"
 
 # Every input must compile without a message: the figures are for clean runs.
 for f in "$inputs"/*.dsc; do
