@@ -28,9 +28,9 @@ struct RunStopped {
 // in one block the system hands out zeroed: the pages a description never
 // writes are never touched, where clearing them at start would cost a page
 // fault each in every run. (calloc creates the arrays, of plain values,
-// with the zero bytes as their values.)
-// Only types whose all-zero bytes are their starting values go here, or
-// whose users fill an entry before reading it (a symbol's name).
+// with the zero bytes as their values.) So only types whose zero bytes are
+// their starting values go here, or whose users set an entry before
+// reading it (a symbol's name).
 struct ZeroedArrays {
     // Lexer and format.
     char text_pool[TEXT_POOL_SIZE];
@@ -81,7 +81,6 @@ public:
     ~ZeroedBlock();
     ZeroedBlock(const ZeroedBlock&) = delete;
     ZeroedBlock& operator=(const ZeroedBlock&) = delete;
-    ZeroedArrays* operator->() const { return arrays_; }
     ZeroedArrays& operator*() const { return *arrays_; }
 
 private:
