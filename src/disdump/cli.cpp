@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "disdump/check.h"
 #include "disdump/diff.h"
@@ -213,6 +214,12 @@ int run_disdump(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 
     const std::string& name = files[0];
+    // The description would replace the only copy of the image it comes from.
+    std::error_code same_error;
+    if (source && !output.empty() && std::filesystem::equivalent(name, output, same_error)) {
+        err << "disdump: " << output << ": cannot write file: it is the disassembler file read\n";
+        return 1;
+    }
     std::vector<uint8_t> data;
     std::string problem;
     if (!read_whole_file(name, data, problem)) {

@@ -139,6 +139,15 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     OutputState& out = ctx.output;
     std::string data = read_template(ctx, places);
 
+    // An output name that leads to the description itself (through -o, a
+    // link, or a description called .dis) would have the image written over
+    // the source, and a failed run would delete it.
+    std::error_code ec;
+    if (std::filesystem::equivalent(ctx.driver.input_name, ctx.driver.output_name, ec)) {
+        report(ctx, msg::output_file_is_input_file, ctx.driver.output_name.c_str());
+        end_run(1);
+    }
+
     // A file that is there already is written over in place and cut to size
     // at the end, not emptied when opened: a file system may flush a file
     // that was emptied and written again when it is closed, which costs

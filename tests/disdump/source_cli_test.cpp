@@ -74,6 +74,24 @@ TEST_F(SourceCli, WritesTheDescriptionOnStandardOutputOrIntoAFile) {
     EXPECT_EQ(r.err.rfind("disdump: " + dir.file("missing/out.dsc") + ": cannot write file: ", 0), 0u) << r.err;
 }
 
+// -o naming the file read, directly or through a link, would replace the
+// image with its description: refused, and the file stays as it was.
+TEST_F(SourceCli, RefusesToWriteOverTheFileRead) {
+    TempDir dir;
+    std::string path = stored(dir, compiled->file);
+    std::vector<std::string> targets = {path, dir.file("./x.dis")};
+#ifndef _WIN32
+    std::filesystem::create_symlink("x.dis", dir.file("link.dsc"));
+    targets.push_back(dir.file("link.dsc"));
+#endif
+    for (const std::string& target : targets) {
+        CliResult r = run_cli({"--source", path, "-o", target});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "disdump: " + target + ": cannot write file: it is the disassembler file read\n");
+        EXPECT_EQ(read_file(path), std::string(compiled->file.begin(), compiled->file.end())) << target;
+    }
+}
+
 struct Corruption {
     const char* what;
     const char* section;  // as the message names it

@@ -259,6 +259,33 @@ TEST_F(Output, AnExistingFileIsWrittenOverAndCutToSize) {
     }
 }
 
+// An output name that leads back to the description ends the run before
+// anything is written: the source stays as it was.
+TEST_F(Output, OutputThatIsTheDescriptionIsRefused) {
+    put_template(read_file(binary_dir + "/template.nop"));
+    std::vector<std::vector<std::string>> option_sets = {{"-o", "prog.dsc"}, {"-o", "./prog.dsc"}};
+#ifndef _WIN32
+    std::filesystem::create_symlink("prog.dsc", dir.file("alias.dis"));
+    option_sets.push_back({"-o", "alias.dis"});
+#endif
+    for (const std::vector<std::string>& options : option_sets) {
+        RunResult r = run_with(options);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find("): error 276: output file is the input file: " + options[1] + "\n"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Used "), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(dir.file("prog.dsc")), minimal_description) << options[1];
+    }
+
+    // Without -o, a description called .dis is its own output file.
+    write_file(dir.file("cpu.dis"), minimal_description);
+    RunResult r = run_in_process(dir.path(), {dir.file("dscc"), "cpu.dis"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("cpu.dis(7): error 276: output file is the input file: cpu.dis\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(read_file(dir.file("cpu.dis")), minimal_description);
+}
+
 // With -o the messages name the output file as it was given.
 TEST_F(Output, MessagesNameTheOutputFileAsGiven) {
     put_template(read_file(binary_dir + "/template.nop"));
