@@ -128,12 +128,13 @@ int recover_source(const std::string& name, const std::vector<uint8_t>& data, bo
 
 }  // namespace
 
-int run_disdump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool& diff) {
     bool json = false;
     bool checking = false;
     bool source = false;
     bool force = false;
-    bool diff = false;
     std::string output;
     bool options_done = false;
     std::vector<std::string> files;
@@ -178,10 +179,11 @@ int run_disdump(const std::vector<std::string>& args, std::ostream& out, std::os
                        "A file that is not well formed is shown up to the fault, which is reported\n"
                        "on standard error. Exit code 0 when the file was shown (with --check: when\n"
                        "nothing was found), 1 for a wrong command line, a file that cannot be read\n"
-                       "or is not a well-formed disassembler file, or a finding of --check. With\n"
-                       "--source, 1 also when no description gives the image back exactly (what\n"
-                       "differs is told on standard error). With --diff: 0 when the files are\n"
-                       "equal, 1 when they differ, 2 when one cannot be read or decoded.\n";
+                       "or is not a well-formed disassembler file, standard output that cannot be\n"
+                       "written, or a finding of --check. With --source, 1 also when no description\n"
+                       "gives the image back exactly (what differs is told on standard error).\n"
+                       "With --diff: 0 when the files are equal, 1 when they differ, 2 when one\n"
+                       "cannot be read or decoded or the output cannot be written.\n";
                 return 0;
             } else if (a == "--version") {
                 out << "disdump " << DISDUMP_VERSION << "\n";
@@ -246,6 +248,20 @@ int run_disdump(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int run_disdump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool diff = false;
+    int code = run(args, out, err, diff);
+    // Standard output is what disdump makes: a dump or a description cut
+    // short by a full disk must not end as a success.
+    if (!out.flush()) {
+        err << "disdump: cannot write standard output\n";
+        return diff ? 2 : 1;
+    }
+    return code;
 }
 
 }  // namespace disdump

@@ -94,4 +94,46 @@ TEST(DisdumpCommandLine, JsonSwitchSelectsTheView) {
     }
 }
 
+// Standard output on a full disk: every write fails, as std::cout's does.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(DisdumpCommandLine, OutputThatCannotBeWrittenIsAFailure) {
+    Compiled c = compile_file(minimal_description);
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    TempDir dir;
+    std::string path = dir.file("prog.dis");
+    write_file(path, std::string(c.file.begin(), c.file.end()));
+    Compiled d = compile_file(minimal_format + "%%START\n!PREV!\n");
+    ASSERT_EQ(d.run.code, 0) << d.run.out;
+    std::string other = dir.file("other.dis");
+    write_file(other, std::string(d.file.begin(), d.file.end()));
+
+    // Runs that print something; a clean --check or an equal --diff prints
+    // nothing and so loses nothing.
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{path}, 1},
+        {{"--json", path}, 1},
+        {{"--source", path}, 1},
+        {{"--diff", path, other}, 2},
+        {{"--help"}, 1},
+    };
+    for (const auto& [args, code] : cases) {
+        SCOPED_TRACE(args.front());
+        CliResult working = run_cli(args);
+        ASSERT_EQ(working.code, args.front() == "--diff" ? 1 : 0) << working.err;
+        ASSERT_NE(working.out, "");
+        std::vector<std::string> argv{"disdump"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        FailingBuffer full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(disdump::run_disdump(argv, out, err), code);
+        EXPECT_EQ(err.str(), "disdump: cannot write standard output\n");
+    }
+}
+
 }  // namespace
