@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "disdump/check.h"
 #include "disdump/diff.h"
 #include "disdump/dump.h"
 #include "disdump/printers.h"
 #include "disdump/source_writer.h"
+#include "system/file_names.h"
 
 #ifndef DISDUMP_VERSION
 #error "DISDUMP_VERSION must be defined by the build"
@@ -85,7 +87,8 @@ bool check(const Decoded& r, const std::string& name, bool json, std::ostream& o
 }
 
 // Writes the text whole: a file that cannot be written completely is
-// removed rather than left cut short.
+// removed rather than left cut short. Through a link that is the file it
+// leads to, and the link stays; a device or a pipe is never removed.
 bool write_text_file(const std::string& name, const std::string& text, std::string& problem) {
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) {
@@ -98,15 +101,20 @@ bool write_text_file(const std::string& name, const std::string& text, std::stri
         problem = std::strerror(errno);
         ok = false;
     }
-    if (!ok) std::remove(name.c_str());
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::path written = dscc::system_path(name);
+        if (std::filesystem::is_symlink(written, ec)) written = std::filesystem::canonical(written, ec);
+        if (!ec && std::filesystem::is_regular_file(written, ec)) std::filesystem::remove(written, ec);
+    }
     return ok;
 }
 
 // --source: the description on standard output or into `output`; what it
 // does not give back is told on standard error, and then it is written only
 // with --force.
-int recover_source(const std::string& name, const std::vector<uint8_t>& data, bool force, const std::string& output,
-                   std::ostream& out, std::ostream& err) {
+int recover_source(const std::string& name, const std::vector<uint8_t>& data, bool force,
+                   const std::optional<std::string>& output, std::ostream& out, std::ostream& err) {
     Source s = write_source(data, name);
     if (!s.differences.empty()) {
         err << "disdump: " << name << ": no description gives this image back exactly:\n";
@@ -114,12 +122,12 @@ int recover_source(const std::string& name, const std::vector<uint8_t>& data, bo
             err << "disdump: " << name << ": " << difference_text(d, s.image_start) << "\n";
         if (!force) return 1;
     }
-    if (output.empty()) {
+    if (!output) {
         out << s.text;
     } else {
         std::string problem;
-        if (!write_text_file(output, s.text, problem)) {
-            err << "disdump: " << output << ": cannot write file: " << problem << "\n";
+        if (!write_text_file(*output, s.text, problem)) {
+            err << "disdump: " << *output << ": cannot write file: " << problem << "\n";
             return 1;
         }
     }
@@ -135,7 +143,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     bool checking = false;
     bool source = false;
     bool force = false;
-    std::string output;
+    std::optional<std::string> output;  // -o FILE when given; an empty name is refused when written
     bool options_done = false;
     std::vector<std::string> files;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -204,7 +212,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     };
     if (source + diff + checking > 1) return wrong("--source, --diff and --check are ways of their own");
     if ((source || diff) && json) return wrong(std::string(source ? "--source" : "--diff") + " has no JSON view");
-    if (!source && (force || !output.empty())) return wrong(force ? "--force goes with --source" : "-o goes with --source");
+    if (!source && (force || output)) return wrong(force ? "--force goes with --source" : "-o goes with --source");
     if (diff) {
         if (files.size() != 2) return wrong("--diff compares two disassembler files");
         return run_diff(files[0], files[1], out, err);
@@ -218,8 +226,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::string& name = files[0];
     // The description would replace the only copy of the image it comes from.
     std::error_code same_error;
-    if (source && !output.empty() && std::filesystem::equivalent(name, output, same_error)) {
-        err << "disdump: " << output << ": cannot write file: it is the disassembler file read\n";
+    if (source && output &&
+        std::filesystem::equivalent(dscc::system_path(name), dscc::system_path(*output), same_error)) {
+        err << "disdump: " << *output << ": cannot write file: it is the disassembler file read\n";
         return 1;
     }
     std::vector<uint8_t> data;

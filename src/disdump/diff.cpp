@@ -270,8 +270,8 @@ int run_diff(const std::string& name_a, const std::string& name_b, std::ostream&
             return 2;
         }
     }
-    if (data[0] == data[1]) return 0;
-    for (int k = 0; k < 2; ++k) {
+    // Equal bytes are equal files only when they are disassembler files.
+    for (int k = 0; k < (data[0] == data[1] ? 1 : 2); ++k) {
         try {
             dumps[k] = decode_file(data[k]);
         } catch (const DumpError& e) {
@@ -279,6 +279,7 @@ int run_diff(const std::string& name_a, const std::string& name_b, std::ostream&
             return 2;
         }
     }
+    if (data[0] == data[1]) return 0;
     std::vector<std::string> lines = diff_dumps(dumps[0], dumps[1]);
     out << "--- " << name_a << "\n+++ " << name_b << "\n";
     for (const std::string& l : lines) out << l << "\n";

@@ -3,6 +3,7 @@
 // the text the readable view shows for it.
 #include "disdump/printers.h"
 #include "disdump/render.h"
+#include "system/file_names.h"
 
 namespace disdump {
 
@@ -435,8 +436,12 @@ void sections_json(const Dump& d, json& out) {
         out["value_table"] = nullptr;  // none, as against not reached
 }
 
-// The file name comes from the command line, normally in UTF-8 already.
-json name_json(const std::string& name) { return valid_utf8(name) ? name : latin1_to_utf8(name); }
+// The file name comes from the command line: in UTF-8 on Linux as a rule,
+// in the ANSI code page on Windows.
+json name_json(const std::string& name) {
+    std::string text = dscc::name_as_utf8(name);
+    return valid_utf8(text) ? text : latin1_to_utf8(text);
+}
 
 }  // namespace
 

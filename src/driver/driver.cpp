@@ -13,6 +13,7 @@
 #include "lint/lint_checks.h"
 #include "output/output_file.h"
 #include "output/template_lookup.h"
+#include "system/file_names.h"
 #include "tables/patterns.h"
 #include "tables/table_checks.h"
 #include "tables/table_parser.h"
@@ -192,21 +193,26 @@ void print_banner_lines(Context& ctx, const char* const* texts, int count, bool 
     }
 }
 
+// The last place in name of one of chars or of a separator that only this
+// system has.
+size_t last_of(const std::string& name, std::string chars) {
+    for (char c : {'\\', ':'})
+        if (is_system_separator(c)) chars += c;
+    return find_last_char(name, chars);
+}
+
 std::string derive_input_name(const std::string& argument) {
     std::string name = argument;
-    size_t i = name.size();
-    while (i > 1 && name[i - 1] != '.' && name[i - 1] != '/' && !is_system_separator(name[i - 1])) --i;
-    // i - 1 is where the backward scan stopped (the first character at the latest).
-    if (name.empty() || name[i - 1] != '.') name += ".dsc";
+    // The backward scan stops at a dot or a separator, or at the first
+    // character whatever it is.
+    size_t stop = last_of(name, "./");
+    if (stop == std::string::npos || name[stop] != '.') name += ".dsc";
     return name;
 }
 
 std::string derive_output_name(const std::string& input_name) {
-    size_t slash = input_name.size();
-    while (slash > 0 && input_name[slash - 1] != '/' && input_name[slash - 1] != ':' &&
-           !is_system_separator(input_name[slash - 1]))
-        --slash;
-    std::string base = input_name.substr(slash);
+    size_t slash = last_of(input_name, "/:");
+    std::string base = slash == std::string::npos ? input_name : input_name.substr(slash + 1);
     size_t dot = base.find('.');
     if (dot == std::string::npos) return base + ".dis";
     return base.substr(0, dot + 1) + "dis";

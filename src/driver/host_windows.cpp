@@ -22,11 +22,17 @@ std::string running_executable() {
         wide.resize(wide.size() * 2);
     }
     if (n == 0) return std::string();
-    int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    // A name the code page cannot spell would lead nowhere, and one spelled
+    // with look-alike characters (a for ā) somewhere else: both count as
+    // unknown. A UTF-8 code page spells every name and takes neither flag.
+    bool utf8 = GetACP() == CP_UTF8;
+    DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    int size = WideCharToMultiByte(CP_ACP, flags, wide.data(), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
     std::string path(static_cast<size_t>(size), '\0');
     BOOL lossy = FALSE;
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), path.data(), size, nullptr, &lossy);
-    // A name the code page cannot spell would lead nowhere.
+    WideCharToMultiByte(CP_ACP, flags, wide.data(), static_cast<int>(n), path.data(), size, nullptr,
+                        utf8 ? nullptr : &lossy);
     return lossy ? std::string() : path;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/diagnostics.h"
 #include "lexer/text_pool.h"
+#include "system/file_names.h"
 
 namespace dscc {
 
@@ -106,7 +107,7 @@ bool open_input(Context& ctx, const std::string& name) {
     // fopen opens a directory too, and its reads then fail as if the file
     // were empty: a directory is a file that cannot be read.
     std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) return false;
+    if (std::filesystem::is_directory(system_path(name), ec)) return false;
     ctx.lex.input.file = std::fopen(name.c_str(), "rb");
     return ctx.lex.input.file != nullptr;
 }

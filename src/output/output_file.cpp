@@ -10,6 +10,7 @@
 #include "output/image_writer.h"
 #include "output/template_layout.h"
 #include "output/template_lookup.h"
+#include "system/file_names.h"
 
 namespace dscc {
 
@@ -29,17 +30,18 @@ bool read_whole_file(std::FILE* file, std::string& data) {
 }
 
 // Ends the run after a failure: the partly written file is not left behind.
-// Only a file or a link is removed: -o may name a device such as /dev/null,
-// which must survive a failed run.
+// Through a link that is the file it leads to; the link stays, as it was.
+// Only a file is removed: -o may name a device such as /dev/null, which
+// must survive a failed run.
 [[noreturn]] void discard_output(Context& ctx) {
     if (ctx.output.output_file) {
         std::fclose(ctx.output.output_file);
         ctx.output.output_file = nullptr;
     }
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::symlink_status(ctx.driver.output_name, ec);
-    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
-        std::remove(ctx.driver.output_name.c_str());
+    std::filesystem::path written = system_path(ctx.driver.output_name);
+    if (std::filesystem::is_symlink(written, ec)) written = std::filesystem::canonical(written, ec);
+    if (!ec && std::filesystem::is_regular_file(written, ec)) std::filesystem::remove(written, ec);
     end_run(1);
 }
 
@@ -47,10 +49,11 @@ bool read_whole_file(std::FILE* file, std::string& data) {
 // Only a file is cut: -o may name a device.
 bool cut_to_size(const std::string& name, uintmax_t size) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return true;
-    uintmax_t now = std::filesystem::file_size(name, ec);
+    std::filesystem::path path = system_path(name);
+    if (!std::filesystem::is_regular_file(path, ec)) return true;
+    uintmax_t now = std::filesystem::file_size(path, ec);
     if (ec) return false;
-    if (now > size) std::filesystem::resize_file(name, size, ec);
+    if (now > size) std::filesystem::resize_file(path, size, ec);
     return !ec;
 }
 
@@ -143,7 +146,7 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     // link, or a description called .dis) would have the image written over
     // the source, and a failed run would delete it.
     std::error_code ec;
-    if (std::filesystem::equivalent(ctx.driver.input_name, ctx.driver.output_name, ec)) {
+    if (std::filesystem::equivalent(system_path(ctx.driver.input_name), system_path(ctx.driver.output_name), ec)) {
         report(ctx, msg::output_file_is_input_file, ctx.driver.output_name.c_str());
         end_run(1);
     }
@@ -151,8 +154,11 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     // A file that is there already is written over in place and cut to size
     // at the end, not emptied when opened: a file system may flush a file
     // that was emptied and written again when it is closed, which costs
-    // more than a whole compile of a small description.
-    out.output_file = std::fopen(ctx.driver.output_name.c_str(), "r+b");
+    // more than a whole compile of a small description. Anything else (a
+    // pipe, a device) is opened for writing only: opened for reading too, a
+    // pipe would have its reader in dscc itself and the image would vanish.
+    if (std::filesystem::is_regular_file(system_path(ctx.driver.output_name), ec))
+        out.output_file = std::fopen(ctx.driver.output_name.c_str(), "r+b");
     out.writing_over = out.output_file != nullptr;
     if (!out.output_file) out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");
     if (!out.output_file) {

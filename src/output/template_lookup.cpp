@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "system/file_names.h"
+
 namespace dscc {
 
 namespace {
 
 // With the system's own separator added ('/' on Linux, '\\' on Windows).
 std::string as_directory(std::string dir) {
-    if (!dir.empty() && dir.find_last_of("/\\:") != dir.size() - 1)
+    if (!dir.empty() && find_last_char(dir, "/\\:") != dir.size() - 1)
         dir += static_cast<char>(std::filesystem::path::preferred_separator);
     return dir;
 }
@@ -17,7 +19,7 @@ std::string as_directory(std::string dir) {
 }  // namespace
 
 std::string directory_part(const std::string& path) {
-    size_t end = path.find_last_of("/\\:");
+    size_t end = find_last_char(path, "/\\:");
     return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 

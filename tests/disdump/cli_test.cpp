@@ -43,6 +43,7 @@ TEST(DisdumpCommandLine, OptionsAndWrongCalls) {
         {{"--source", "--check", "a.dis"}, 1, "", "disdump: --source, --diff and --check are ways of their own\n" + usage},
         {{"--force", "a.dis"}, 1, "", "disdump: --force goes with --source\n" + usage},
         {{"-o", "x.dsc", "a.dis"}, 1, "", "disdump: -o goes with --source\n" + usage},
+        {{"-o", "", "a.dis"}, 1, "", "disdump: -o goes with --source\n" + usage},
         {{"--source", "a.dis", "-o"}, 1, "", "disdump: -o needs a file name\n" + usage},
         {{"--source", "/nonexistent/x.dis"},
          1,

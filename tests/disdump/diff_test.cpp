@@ -135,6 +135,16 @@ TEST(DisdumpDiff, FilesThatCannotBeReadOrDecodedGiveExitCodeTwo) {
     EXPECT_EQ(cut.code, 2);
     EXPECT_EQ(cut.out, "");
     EXPECT_EQ(cut.err.rfind("disdump: " + dir.file("cut.dis") + ": truncated: ", 0), 0u) << cut.err;
+    // Equal bytes are no excuse: two copies of a file that does not decode
+    // are not two equal disassembler files.
+    write_file(dir.file("cut2.dis"), std::string(a.file.begin(), a.file.begin() + 200));
+    write_file(dir.file("empty.dis"), "");
+    for (const auto& [x, y] : {std::pair{"cut.dis", "cut2.dis"}, std::pair{"empty.dis", "empty.dis"}}) {
+        CliResult same = run_cli({"--diff", dir.file(x), dir.file(y)});
+        EXPECT_EQ(same.code, 2) << x;
+        EXPECT_EQ(same.out, "");
+        EXPECT_EQ(same.err.rfind("disdump: " + dir.file(x) + ": ", 0), 0u) << same.err;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // (a corrupted byte in each of its sections) the message naming the
 // section and the offset, exit code 1, and with --force the nearest
 // description with what differs listed at its head.
+#include <unistd.h>
+
 #include <functional>
 #include <optional>
 
@@ -69,9 +71,29 @@ TEST_F(SourceCli, WritesTheDescriptionOnStandardOutputOrIntoAFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(target), expected.text);
 
-    r = run_cli({"--source", path, "-o", dir.file("missing/out.dsc")});
+    // A name that cannot be written, an empty one too, is told and nothing
+    // goes to standard output in its place.
+    for (const std::string& bad : {dir.file("missing/out.dsc"), std::string()}) {
+        r = run_cli({"--source", path, "-o", bad});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("disdump: " + bad + ": cannot write file: ", 0), 0u) << r.err;
+    }
+}
+
+// A description that cannot be written whole is not left behind, but what
+// -o names may be a link to a device: the link and the device stay.
+TEST_F(SourceCli, AFailedWriteRemovesOnlyAFile) {
+    if (on_windows) GTEST_SKIP() << "Windows has no device that is always full, as /dev/full";
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    TempDir dir;
+    std::string path = stored(dir, compiled->file);
+    std::filesystem::create_symlink("/dev/full", dir.file("full.dsc"));
+    CliResult r = run_cli({"--source", path, "-o", dir.file("full.dsc")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("disdump: " + dir.file("missing/out.dsc") + ": cannot write file: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "disdump: " + dir.file("full.dsc") + ": cannot write file: No space left on device\n");
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("full.dsc")), "/dev/full");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 // -o naming the file read, directly or through a link, would replace the

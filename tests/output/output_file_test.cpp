@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "output/output_file.h"
 #include "test_support.h"
@@ -214,16 +216,32 @@ TEST_F(Output, FullDiskIsNeverReportedAsWritten) {
     for (const Case& c : cases) {
         for (const std::string& extra : {std::string(), std::string(20000, 'x')}) {
             put_template(read_file(binary_dir + "/template.nop") + extra);
-            std::filesystem::create_symlink("/dev/full", dir.file(c.output));
+            if (!std::filesystem::is_symlink(dir.file(c.output)))
+                std::filesystem::create_symlink("/dev/full", dir.file(c.output));
             RunResult r = run_with(c.options);
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(after_banner(r.out), "\nCreating disassembler file\n" + dir.file("dscc") +
                                                ": no space on device for output file: " + c.output + "\n")
                 << r.out;
-            EXPECT_FALSE(std::filesystem::is_symlink(dir.file(c.output))) << c.output;
+            // The link leads to a device, which stays; so does the link.
+            EXPECT_EQ(std::filesystem::read_symlink(dir.file(c.output)), "/dev/full") << c.output;
         }
     }
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// Through a link, the file that a failed run deletes is the one it wrote
+// through the link; the link itself is the user's and stays.
+TEST_F(Output, FailedRunThroughALinkDeletesTheFileItLeadsTo) {
+    if (on_windows) GTEST_SKIP() << "symbolic links need rights that a Windows test run may lack";
+    write_file(dir.file("kept.dis"), "an earlier image");
+    std::filesystem::create_symlink("kept.dis", dir.file("link.dis"));
+    put_template(std::string("<%SID%>") + std::string(80, '\0'));
+    RunResult r = run_with({"-o", "link.dis"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("error 274: missing marker in template file: "), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kept.dis")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dis")));
 }
 
 // A failed run deletes what it wrote, but -o can name something that is not
@@ -245,6 +263,36 @@ TEST_F(Output, FailedRunLeavesWhatIsNotAFileInPlace) {
 #endif
 }
 
+// A pipe is opened for writing only, so the run waits for its reader: opened
+// for reading as well, the pipe would have dscc as its reader, and the image
+// would vanish with it at the end of a run reported as written.
+TEST_F(Output, APipeGetsTheImageWhenItsReaderComesLate) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs";
+#else
+    put_template(read_file(binary_dir + "/template.nop"));
+    ASSERT_EQ(run().code, 0);
+    const std::string image = read_file(dir.file("prog.dis"));
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_LT(image.size(), 65536u);  // the whole image fits into the pipe
+    RunResult r;
+    std::thread compile([&] { r = run_with({"-o", "pipe"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A reader that does not wait for a writer: if the run did not wait for
+    // it, the pipe is empty and without a writer, and the read ends at once.
+    int reader = open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    compile.join();
+    std::string received;
+    char block[4096];
+    for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;) received.append(block, static_cast<size_t>(n));
+    close(reader);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(received.size(), image.size());
+    EXPECT_TRUE(received == image);
+#endif
+}
+
 // A file that is there already is written over in place: whatever it held
 // before, longer or shorter, the run leaves exactly the bytes of a fresh one.
 TEST_F(Output, AnExistingFileIsWrittenOverAndCutToSize) {
@@ -257,6 +305,28 @@ TEST_F(Output, AnExistingFileIsWrittenOverAndCutToSize) {
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(read_file(dir.file("prog.dis")), fresh) << "a file of " << before.size() << " bytes before";
     }
+}
+
+// A name with a byte above 0x7F, which Windows reads in its ANSI code page
+// (0x96 is a dash there): the same-file check and the cut to size read it
+// as fopen does.
+TEST_F(Output, NamesOutsideAsciiAreTheFilesThatAreOpened) {
+    put_template(read_file(binary_dir + "/template.nop"));
+    ASSERT_EQ(run().code, 0);
+    const std::string fresh = read_file(dir.file("prog.dis"));
+    const std::string name = "cpu\x96v2";
+    write_file(dir.file(name + ".dsc"), minimal_description);
+
+    RunResult same = run_in_process(dir.path(), {dir.file("dscc"), "-o", name + ".dsc", name + ".dsc"});
+    EXPECT_EQ(same.code, 1);
+    EXPECT_NE(same.out.find("error 276: output file is the input file: " + name + ".dsc\n"), std::string::npos)
+        << same.out;
+    EXPECT_EQ(read_file(dir.file(name + ".dsc")), minimal_description);
+
+    write_file(dir.file(name + ".dis"), std::string(100000, 'x'));
+    RunResult longer = run_in_process(dir.path(), {dir.file("dscc"), name + ".dsc"});
+    EXPECT_EQ(longer.code, 0) << longer.out;
+    EXPECT_EQ(read_file(dir.file(name + ".dis")).size(), fresh.size());
 }
 
 // An output name that leads back to the description ends the run before
