@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/bits.h"
 #include "base/context.h"
 #include "driver/driver.h"
+#include "lexer/lexer_state.h"
 #include "lexer/line_reader.h"
 #include "output/output_file.h"
 
@@ -34,16 +36,16 @@ public:
 private:
     bool buffer_holds_line(int line) {
         if (!ctx_ || line < 1) return false;
-        if (line_starts_.empty()) {
-            line_starts_.push_back(0);
-            for (size_t at = 0; (at = text_.find('\n', at)) != std::string_view::npos; ++at)
-                line_starts_.push_back(at + 1);
+        if (!starts_) starts_ = read_starts(text_);
+        const std::vector<size_t>& starts = *starts_;
+        if (static_cast<size_t>(line) > starts.size()) return false;
+        size_t begin = starts[static_cast<size_t>(line) - 1];
+        size_t end = static_cast<size_t>(line) < starts.size() ? starts[static_cast<size_t>(line)] : text_.size();
+        // The read ends in a newline, or is the first part of a longer line.
+        if (end > begin && text_[end - 1] == '\n') {
+            --end;
+            if (end > begin && text_[end - 1] == '\r') --end;  // a CR LF reads as one newline
         }
-        if (static_cast<size_t>(line) > line_starts_.size()) return false;
-        size_t begin = line_starts_[static_cast<size_t>(line) - 1];
-        size_t end = static_cast<size_t>(line) < line_starts_.size() ? line_starts_[static_cast<size_t>(line)] - 1
-                                                                     : text_.size();
-        if (end > begin && end < text_.size() && text_[end - 1] == '\r') --end;  // a CR LF reads as one newline
         std::string_view source = text_.substr(begin, end - begin);
         std::string_view buffer(ctx_->lex.line_buffer);
         if (!buffer.empty() && buffer.back() == '\n') buffer.remove_suffix(1);
@@ -53,7 +55,7 @@ private:
     std::string_view text_;
     std::vector<Report>& reports_;
     const Context* ctx_ = nullptr;
-    std::vector<size_t> line_starts_;
+    std::optional<std::vector<size_t>> starts_;
 };
 
 const char* edge_text(uint16_t edge) {
@@ -209,6 +211,23 @@ void add_details(const Context& ctx, std::vector<DeclaredSymbol>& symbols) {
 }
 
 }  // namespace
+
+std::vector<size_t> read_starts(std::string_view text) {
+    std::vector<size_t> starts;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t newline = text.find('\n', begin);
+        size_t end = newline == std::string_view::npos ? text.size() : newline;
+        size_t content = end > begin && newline != std::string_view::npos && text[end - 1] == '\r' ? end - 1 : end;
+        // With its newline a line takes one read more than its characters
+        // fill; a last line without one takes just those.
+        const size_t read = MAX_LINE_READ;
+        size_t length = content - begin;
+        size_t reads = newline == std::string_view::npos ? (length + read - 1) / read : length / read + 1;
+        for (size_t k = 0; k < reads; ++k) starts.push_back(begin + k * read);
+        begin = newline == std::string_view::npos ? text.size() : newline + 1;
+    }
+    return starts;
+}
 
 CompileResult compile_source(const std::string& name, std::string_view text, const CompileOptions& options) {
     CompileResult result;

@@ -49,6 +49,11 @@ struct CompileResult {
     std::string image;  // the disassembler file's bytes, when exit_code is 0
 };
 
+// Where each line that the compiler numbers begins in text, as byte
+// offsets. It reads at most 256 characters at a time and numbers each read,
+// so a longer line counts as two or more.
+std::vector<size_t> read_starts(std::string_view text);
+
 // name is the file name that the messages show.
 CompileResult compile_source(const std::string& name, std::string_view text, const CompileOptions& options = {});
 

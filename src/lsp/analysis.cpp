@@ -85,6 +85,41 @@ Analysis::Analysis(const Document& document, const std::string& file_name, bool 
     CompileOptions options;
     options.lint = lint;
     result_ = compile_source(file_name, document.text(), options);
+    to_document_lines();
+}
+
+// The compiler reads at most 256 characters at a time and numbers each read
+// as a line: a longer line counts as two or more, and every line after it
+// is numbered higher than the editor counts it. The compiler's numbers
+// become the document's here, and a report's column the byte on the whole
+// line.
+void Analysis::to_document_lines() {
+    bool any_long = false;
+    for (int i = 0; i < document_.line_count() && !any_long; ++i) any_long = document_.line(i).size() >= 255;
+    if (!any_long) return;
+    const std::vector<size_t> starts = read_starts(document_.text());
+    auto map = [&](int& line, int* column) {
+        if (line < 1) return;
+        size_t at = static_cast<size_t>(line) - 1;
+        if (at < starts.size()) {
+            Position begins = document_.position_of(starts[at], Encoding::utf8);
+            if (column && *column >= 0) *column += begins.character;
+            line = begins.line + 1;
+        } else {
+            // Past the end (a report at the end of input): as many lines on.
+            int last = starts.empty() ? -1 : document_.position_of(starts.back(), Encoding::utf8).line;
+            line = last + 1 + static_cast<int>(at - starts.size()) + 1;
+        }
+    };
+    // An over-long line is the report's subject as a whole: the read
+    // position it was made at is the one the line before left.
+    const MessageEntry& too_long = entry_of(MessageId::input_line_too_long);
+    for (Report& r : result_.diagnostics) {
+        if (r.number == too_long.number && r.kind == too_long.kind) r.column = -1;
+        if (r.has_line) map(r.line, &r.column);
+    }
+    for (LintFinding& f : result_.lint) map(f.line, nullptr);
+    for (DeclaredSymbol& sym : result_.symbols) map(sym.line, nullptr);
 }
 
 const std::vector<NameToken>& Analysis::tokens() const {

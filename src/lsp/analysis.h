@@ -40,6 +40,7 @@ public:
                 std::string& refusal) const;
 
 private:
+    void to_document_lines();
     // The token under a position, or -1.
     int token_at(Position at, Encoding e) const;
     // The declared symbol a token stands for, or -1.

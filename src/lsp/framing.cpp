@@ -1,5 +1,6 @@
 #include "lsp/framing.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/ascii_fold.h"
@@ -107,11 +108,18 @@ Frame FrameReader::next() {
         frame.reason = "message of " + std::to_string(length) + " bytes is larger than " + std::to_string(MAX_BODY);
         return frame;
     }
-    frame.body.resize(static_cast<size_t>(length));
-    std::streamsize got = length ? buf->sgetn(frame.body.data(), length) : 0;
-    if (got < length) {
-        frame.kind = Frame::end;  // the stream ended inside the body
-        return frame;
+    // Room is taken as the bytes come, not for what the header claims: a
+    // header alone must not make the server take hundreds of megabytes.
+    size_t got = 0;
+    while (got < static_cast<size_t>(length)) {
+        size_t step = std::min(static_cast<size_t>(length) - got, std::max<size_t>(65536, got));
+        frame.body.resize(got + step);
+        std::streamsize n = buf->sgetn(frame.body.data() + got, static_cast<std::streamsize>(step));
+        if (n < static_cast<std::streamsize>(step)) {
+            frame.kind = Frame::end;  // the stream ended inside the body
+            return frame;
+        }
+        got += step;
     }
     frame.kind = Frame::message;
     return frame;

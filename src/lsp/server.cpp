@@ -1,5 +1,10 @@
 #include "lsp/server.h"
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <vector>
+
 #include "lsp/framing.h"
 
 #ifndef DSCC_VERSION
@@ -26,7 +31,15 @@ std::string file_name_of(const std::string& uri) {
     return decoded.empty() ? "description.dsc" : decoded;
 }
 
-Position position_of(const json& p) { return {p.at("line").get<int>(), p.at("character").get<int>()}; }
+// Beyond the range of int (more than the protocol allows) a number is taken
+// as the largest or smallest: past the end, or before the start.
+int clamped_int(const json& n) {
+    if (n.is_number_unsigned()) return static_cast<int>(std::min<unsigned long long>(n.get<unsigned long long>(), INT_MAX));
+    long long v = n.get<long long>();
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+Position position_of(const json& p) { return {clamped_int(p.at("line")), clamped_int(p.at("character"))}; }
 
 Range range_of(const json& r) { return {position_of(r.at("start")), position_of(r.at("end"))}; }
 
@@ -188,16 +201,22 @@ void Server::notification(const std::string& method, const json& params) {
 }
 
 json Server::initialize(const json& params) {
-    state_ = State::running;
+    // Everything is read before anything is set: parameters that cannot be
+    // read leave the server as it was, to be initialized again.
     const json capabilities = params.value("capabilities", json::object());
     const json general = capabilities.value("general", json::object());
+    Encoding encoding = encoding_;
     for (const json& e : general.value("positionEncodings", json::array()))
-        if (e == "utf-8") encoding_ = Encoding::utf8;
-    hierarchical_symbols_ = capabilities.value("textDocument", json::object())
-                                .value("documentSymbol", json::object())
-                                .value("hierarchicalDocumentSymbolSupport", false);
+        if (e == "utf-8") encoding = Encoding::utf8;
+    bool hierarchical = capabilities.value("textDocument", json::object())
+                            .value("documentSymbol", json::object())
+                            .value("hierarchicalDocumentSymbolSupport", false);
     const json options = params.value("initializationOptions", json::object());
-    if (options.is_object()) lint_ = options.value("lint", false);
+    bool lint = options.is_object() ? options.value("lint", false) : lint_;
+    state_ = State::running;
+    encoding_ = encoding;
+    hierarchical_symbols_ = hierarchical;
+    lint_ = lint;
     return {{"capabilities",
              {{"positionEncoding", encoding_ == Encoding::utf8 ? "utf-8" : "utf-16"},
               {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", true}}}}},
@@ -222,11 +241,21 @@ void Server::change(const json& params) {
     std::string uri = doc.at("uri");
     Document* d = documents_.find(uri);
     if (!d) return;
-    for (const json& c : params.at("contentChanges")) {
-        if (c.contains("range"))
-            d->replace(range_of(c["range"]), c.at("text").get<std::string>(), encoding_);
+    // Every change is read before the first is applied: a malformed one
+    // leaves the text as it was, not half changed.
+    struct Change {
+        std::optional<Range> range;
+        std::string text;
+    };
+    std::vector<Change> changes;
+    for (const json& c : params.at("contentChanges"))
+        changes.push_back({c.contains("range") ? std::optional(range_of(c["range"])) : std::nullopt,
+                           c.at("text").get<std::string>()});
+    for (Change& c : changes) {
+        if (c.range)
+            d->replace(*c.range, c.text, encoding_);
         else
-            d->set_text(c.at("text").get<std::string>());
+            d->set_text(std::move(c.text));
     }
     if (doc.contains("version") && doc["version"].is_number_integer()) d->set_version(doc["version"]);
     analyse(uri, *d);

@@ -138,6 +138,35 @@ TEST(LibraryDiagnostics, ColumnsPointIntoTheReportedLine) {
     EXPECT_EQ(opener->column, -1) << "the buffer holds the last line, not the opener's";
 }
 
+// The compiler numbers each read of at most 256 characters: read_starts
+// must find the line it reports, at the lengths where a read ends just
+// before, at or after a newline, with either line end.
+TEST(LibraryDiagnostics, ReadStartsNumberLinesAsTheCompilerDoes) {
+    for (const char* end : {"\n", "\r\n"}) {
+        for (size_t length : {254u, 255u, 256u, 257u, 511u, 512u, 513u, 800u}) {
+            SCOPED_TRACE(std::to_string(length) + (end[0] == '\r' ? " CR LF" : " LF"));
+            // Before the first section, where every read of it is passed over.
+            std::string text = std::string(length, 'x') + end + minimal_format + "%%START\n! NEXT nowhere !" + end;
+            CompileResult r = compile_source("prog.dsc", text);
+            auto undeclared =
+                std::find_if(r.diagnostics.begin(), r.diagnostics.end(), [](const Report& d) { return d.number == 19; });
+            ASSERT_NE(undeclared, r.diagnostics.end());
+            std::vector<size_t> starts = read_starts(text);
+            size_t chain = text.find("! NEXT nowhere");
+            ASSERT_GE(undeclared->line, 1);
+            ASSERT_LE(static_cast<size_t>(undeclared->line), starts.size());
+            EXPECT_EQ(starts[static_cast<size_t>(undeclared->line) - 1], chain);
+            // The buffer holds that read: the column is kept.
+            EXPECT_GE(undeclared->column, 7);
+        }
+    }
+    // A last line without a newline takes only the reads its characters fill.
+    EXPECT_EQ(read_starts(std::string(256, 'x')), (std::vector<size_t>{0}));
+    EXPECT_EQ(read_starts(std::string(257, 'x')), (std::vector<size_t>{0, 256}));
+    EXPECT_EQ(read_starts(std::string(256, 'x') + "\n"), (std::vector<size_t>{0, 256}));
+    EXPECT_EQ(read_starts(""), std::vector<size_t>{});
+}
+
 TEST(LibrarySymbols, TheDeclarationsOfAnExampleWithTheirLines) {
     std::string text = read_file(source_dir + "/examples/z80.dsc");
     CompileResult r = compile_source("z80.dsc", text);

@@ -133,6 +133,8 @@ public:
         return -1;
     }
 
+    pid_t pid() const { return pid_; }
+
     // initialize and initialized, as an editor begins.
     json start(const json& capabilities = json::object()) {
         request(0, "initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", capabilities}});

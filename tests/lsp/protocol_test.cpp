@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lsp/lsp_pipe_client.h"
@@ -124,6 +126,50 @@ TEST(LspProtocol, LintFindingsWhenAsked) {
         EXPECT_EQ(list[0]["range"]["start"]["line"], 1);
         EXPECT_NE(list[0]["message"].get<std::string>().find("UNUSED"), std::string::npos);
     }
+}
+
+// The compiler counts each 256 characters of a longer line as a line of
+// their own; the editor sees one line. Every position after such a line,
+// and a column behind its first 256 characters, is the editor's.
+TEST(LspProtocol, PositionsAfterALongLineAreTheEditorsOwn) {
+    std::string text = example("z80");
+    size_t first_end = text.find('\n', text.find('\n') + 1);
+    text.insert(first_end, std::string(600, 'x'));  // inside the opening comment: three reads
+    text.replace(text.find("! main !"), 8, "/*" + std::string(300, 'y') + "*/ ! mian !");
+    PipeClient server(server_path);
+    server.start();
+    server.open(uri, text);
+    std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    const json& list = (*published)["params"]["diagnostics"];
+    Place call = place_of(text, "mian");
+    ASSERT_GT(call.character, 256);
+    std::vector<int> too_long;
+    bool call_found = false;
+    for (const json& d : list) {
+        if (d["code"] == 100) too_long.push_back(d["range"]["start"]["line"]);
+        if (d["code"] != 19) continue;
+        call_found = true;
+        EXPECT_EQ(d["range"]["start"]["line"], call.line);
+        EXPECT_EQ(d["range"]["start"]["character"], call.character);
+        EXPECT_EQ(d["range"]["end"]["character"], call.character + 4);
+    }
+    EXPECT_TRUE(call_found) << list.dump(1);
+    EXPECT_EQ(too_long, (std::vector<int>{1, 1, call.line})) << list.dump(1);
+
+    Place use = place_of(text, "{COUNT = COUNT");
+    Place declaration = place_of(text, "int COUNT");
+    server.request(2, "textDocument/definition", at(uri, use, 1));
+    std::optional<json> r = server.response(2);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE((*r)["result"].is_object()) << r->dump();
+    EXPECT_EQ((*r)["result"]["range"]["start"]["line"], declaration.line);
+    server.request(3, "textDocument/hover", at(uri, use, 1));
+    r = server.response(3);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE((*r)["result"].is_object()) << r->dump();
+    std::string hover = (*r)["result"]["contents"]["value"];
+    EXPECT_NE(hover.find("declared on line " + std::to_string(declaration.line + 1)), std::string::npos) << hover;
 }
 
 struct DefinitionCase {
@@ -339,6 +385,63 @@ TEST(LspProtocol, RenamesThatWouldBreakTheFileAreRefused) {
 
 // Bad input of every kind gets its error response or is dropped, and the
 // server goes on answering.
+// The resident memory of a process in kB, from /proc; -1 where unknown.
+long resident_kb(pid_t pid) {
+    std::string status = test_support::read_file("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// A request or notification that cannot be read whole changes nothing: no
+// half-applied change, no half-done initialize, no room taken for a body
+// that only a header announced.
+TEST(LspProtocol, WhatCannotBeReadChangesNothing) {
+    PipeClient server(server_path);
+    server.request(1, "initialize", {{"capabilities", nullptr}});
+    std::optional<json> r = server.response(1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["error"]["code"], -32602) << r->dump();
+    server.request(2, "initialize", {{"capabilities", json::object()}});
+    r = server.response(2);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE((*r)["result"].contains("capabilities")) << r->dump();
+    server.notify("initialized", json::object());
+
+    const std::string text = "%%DEF\nint A;\n" + test_support::minimal_description;
+    server.open(uri, text);
+    r = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["params"]["diagnostics"], json::array());
+    // The second change has no text: the first must not stay applied.
+    json rename = {{"range", {{"start", {{"line", 1}, {"character", 4}}}, {"end", {{"line", 1}, {"character", 5}}}}},
+                   {"text", "LONGNAME"}};
+    json broken = {{"range", {{"start", {{"line", 1}, {"character", 3}}}, {"end", {{"line", 1}, {"character", 3}}}}}};
+    server.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", {rename, broken}}});
+    // Inserted at a character far past the end of line 1 (beyond the range
+    // of int): it goes to the line's end.
+    json again = {{"range",
+                   {{"start", {{"line", 1}, {"character", 4294967299LL}}}, {"end", {{"line", 1}, {"character", 4294967299LL}}}}},
+                  {"text", "\nint A;"}};
+    server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}}, {"contentChanges", {again}}});
+    r = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["params"]["version"], 3);
+    const json& list = (*r)["params"]["diagnostics"];
+    ASSERT_EQ(list.size(), 1u) << list.dump(1);
+    EXPECT_EQ(list[0]["message"], "global variable 'A' multiple declared");
+    EXPECT_EQ(list[0]["range"]["start"]["line"], 2);
+
+    // A header announcing 200 MB, and a body that never comes.
+    server.send_raw("Content-Length: 200000000\r\n\r\n{");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long kb = resident_kb(server.pid());
+    ASSERT_GE(kb, 0);
+    EXPECT_LT(kb, 50000) << "kB resident while waiting for the body";
+    server.close_input();
+    EXPECT_EQ(server.wait_exit(), 1);
+}
+
 TEST(LspProtocol, BadInputNeverEndsTheServer) {
     PipeClient server(server_path);
     // A request before initialize.
