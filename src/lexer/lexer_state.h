@@ -34,6 +34,8 @@ struct LineCode {
 
 constexpr int MAX_LINE_READ = 256;                  // characters per read
 constexpr int LINE_BUFFER_SIZE = MAX_LINE_READ + 1;  // and the terminating zero
+// Passed over at the start of the input (UTF-8's byte-order mark).
+inline constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 constexpr int TEXT_POOL_SIZE = 65280;
 constexpr int TEXT_POOL_LIMIT = 65248;  // fill level reported by error 42
 constexpr int TEXT_POOL_RESCUE = 65216; // where texts go once the pool overflowed

@@ -103,13 +103,26 @@ int read_physical(InputSource& in, char* out, int max) {
 
 }  // namespace
 
+namespace {
+
+// The UTF-8 byte-order mark that some Windows editors write first is no
+// part of the first line: it would hide a section header there.
+void pass_byte_order_mark(InputSource& in) {
+    if (peek_byte(in) == 0xEF && in.len - in.pos >= 3 && std::memcmp(in.data + in.pos, BYTE_ORDER_MARK, 3) == 0)
+        in.pos += 3;
+}
+
+}  // namespace
+
 bool open_input(Context& ctx, const std::string& name) {
     // fopen opens a directory too, and its reads then fail as if the file
     // were empty: a directory is a file that cannot be read.
     std::error_code ec;
     if (std::filesystem::is_directory(system_path(name), ec)) return false;
     ctx.lex.input.file = std::fopen(name.c_str(), "rb");
-    return ctx.lex.input.file != nullptr;
+    if (!ctx.lex.input.file) return false;
+    pass_byte_order_mark(ctx.lex.input);
+    return true;
 }
 
 void set_input_text(Context& ctx, std::string_view text) {
@@ -119,6 +132,7 @@ void set_input_text(Context& ctx, std::string_view text) {
     in.text_pos = 0;
     in.pos = in.len = 0;
     in.at_end = false;
+    pass_byte_order_mark(in);
 }
 
 int read_line(Context& ctx) {

@@ -214,7 +214,8 @@ void add_details(const Context& ctx, std::vector<DeclaredSymbol>& symbols) {
 
 std::vector<size_t> read_starts(std::string_view text) {
     std::vector<size_t> starts;
-    for (size_t begin = 0; begin < text.size();) {
+    size_t first = text.starts_with(BYTE_ORDER_MARK) ? 3 : 0;
+    for (size_t begin = first; begin < text.size();) {
         size_t newline = text.find('\n', begin);
         size_t end = newline == std::string_view::npos ? text.size() : newline;
         size_t content = end > begin && newline != std::string_view::npos && text[end - 1] == '\r' ? end - 1 : end;

@@ -51,7 +51,8 @@ struct CompileResult {
 
 // Where each line that the compiler numbers begins in text, as byte
 // offsets. It reads at most 256 characters at a time and numbers each read,
-// so a longer line counts as two or more.
+// so a longer line counts as two or more; a byte-order mark at the start is
+// passed over.
 std::vector<size_t> read_starts(std::string_view text);
 
 // name is the file name that the messages show.

@@ -10,6 +10,7 @@
 #include "format/format_state.h"
 #include "format/format_words.h"
 #include "lexer/keywords.h"
+#include "lexer/lexer_state.h"
 #include "lsp/message_reference.h"
 
 namespace dscc::lsp {
@@ -94,9 +95,10 @@ Analysis::Analysis(const Document& document, const std::string& file_name, bool 
 // become the document's here, and a report's column the byte on the whole
 // line.
 void Analysis::to_document_lines() {
-    bool any_long = false;
-    for (int i = 0; i < document_.line_count() && !any_long; ++i) any_long = document_.line(i).size() >= 255;
-    if (!any_long) return;
+    // Columns of the first line also move when a byte-order mark is passed over.
+    bool moved = document_.text().starts_with(BYTE_ORDER_MARK);
+    for (int i = 0; i < document_.line_count() && !moved; ++i) moved = document_.line(i).size() >= 255;
+    if (!moved) return;
     const std::vector<size_t> starts = read_starts(document_.text());
     auto map = [&](int& line, int* column) {
         if (line < 1) return;

@@ -94,6 +94,23 @@ TEST(CommandLine, MissingDescriptionFile) {
     EXPECT_EQ(after_banner(r.out), "\n\nname.dsc(0): error 1: cannot find input file: name.dsc\n");
 }
 
+// A file saved by an editor that writes a byte-order mark first compiles
+// as it does without: a header on its first line is one.
+TEST(Sections, AByteOrderMarkChangesNothing) {
+    TempDir dir;
+    const std::string text = read_file(source_dir + "/examples/z80.dsc");
+    const std::string from_def = text.substr(text.find("%%DEF"));
+    for (const std::string& body : {text, from_def}) {
+        RunResult plain = compile_text(dir, body);
+        ASSERT_EQ(plain.code, 0) << plain.out;
+        std::string image = read_file(dir.file("prog.dis"));
+        RunResult marked = compile_text(dir, "\xEF\xBB\xBF" + body);
+        EXPECT_EQ(marked.code, 0);
+        EXPECT_EQ(marked.out, plain.out);
+        EXPECT_TRUE(read_file(dir.file("prog.dis")) == image);
+    }
+}
+
 TEST(Sections, MinimalDescriptionWritesTheFile) {
     TempDir dir;
     RunResult r = compile_text(dir, minimal_description);

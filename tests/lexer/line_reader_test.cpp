@@ -53,6 +53,26 @@ TEST_F(Reader, DosAndUnixLineEndsReadTheSame) {
     EXPECT_EQ(ctx.lex.line_number, 4);
 }
 
+// A byte-order mark at the very start is passed over, so a header on the
+// first line is one; anywhere else its bytes are text like any other.
+TEST_F(Reader, ByteOrderMarkOnlyAtTheStartIsPassedOver) {
+    load("\xEF\xBB\xBF%%DEF\n\xEF\xBB\xBFx\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_STREQ(ctx.lex.line_buffer, "%%DEF\n");
+    ASSERT_EQ(read_line(ctx), 0);
+    EXPECT_STREQ(ctx.lex.line_buffer, "\xEF\xBB\xBFx\n");
+    for (const char* text : {"\xEF\xBB\xBF", "\xEF\xBB", "\xEF"}) {
+        SCOPED_TRACE(std::string(text).size());
+        load(text);
+        if (std::string(text).size() == 3) {
+            EXPECT_EQ(read_line(ctx), -1);  // nothing but the mark: an empty file
+        } else {
+            ASSERT_EQ(read_line(ctx), 0);
+            EXPECT_EQ(std::string(ctx.lex.line_buffer), text);
+        }
+    }
+}
+
 TEST_F(Reader, LineLengthLimit) {
     struct Case {
         int length;
