@@ -134,10 +134,6 @@ int recover_source(const std::string& name, const std::vector<uint8_t>& data, bo
     return s.differences.empty() ? 0 : 1;
 }
 
-}  // namespace
-
-namespace {
-
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool& diff) {
     bool json = false;
     bool checking = false;

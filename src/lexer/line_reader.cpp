@@ -101,10 +101,6 @@ int read_physical(InputSource& in, char* out, int max) {
     return n == 0 ? -1 : n;
 }
 
-}  // namespace
-
-namespace {
-
 // The UTF-8 byte-order mark that some Windows editors write first is no
 // part of the first line: it would hide a section header there.
 void pass_byte_order_mark(InputSource& in) {
