@@ -15,26 +15,29 @@ deps:
 	scripts/install-deps $(DEPS)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release
+	cmake --build "$(BUILD)" -j $(JOBS)
 
 # Compiles the bundled example; the disassembler file lands in $(BUILD)/.
+# EXAMPLE may be relative to this directory or absolute. Every path is
+# quoted: the checkout may lie in a directory with blanks in its name.
 example: build
-	cd $(BUILD) && ./dscc $(CURDIR)/$(EXAMPLE)
+	case "$(EXAMPLE)" in /*) e="$(EXAMPLE)" ;; *) e="$(CURDIR)/$(EXAMPLE)" ;; esac; \
+	cd "$(BUILD)" && ./dscc "$$e"
 
 test: DEPS = build test
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir "$(BUILD)" --output-on-failure -j $(JOBS)
 
 # Installs the programs, templates, man pages, docs, Vim files and bash
 # completion under $(PREFIX) (DESTDIR is honoured as well).
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install "$(BUILD)" --prefix "$(PREFIX)"
 
 # A Debian package and a .tar.gz of the installed tree, in $(BUILD)/.
 package: DEPS = build test
 package: build
-	cd $(BUILD) && cpack
+	cd "$(BUILD)" && cpack
 
 # Builds the fuzz targets in build-fuzz/ and runs each for FUZZ_SECONDS
 # with FUZZ_WORKERS workers (fuzz/run.sh chooses when empty); fails on any
@@ -57,12 +60,12 @@ bench: deps
 # dscc-<version>-windows-x64.zip there.
 WINDOWS_BUILD ?= build-windows
 # The toolchain is chosen when the build directory is made; CMake keeps it.
-WINDOWS_TOOLCHAIN = $(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 windows: DEPS = build windows
 windows: deps
-	cmake -S . -B $(WINDOWS_BUILD) $(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
-	    -DDSCC_LINUX_BUILD=$(abspath $(BUILD))
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+	[ -f "$(WINDOWS_BUILD)/CMakeCache.txt" ] || toolchain=-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake; \
+	case "$(BUILD)" in /*) linux="$(BUILD)" ;; *) linux="$(CURDIR)/$(BUILD)" ;; esac; \
+	cmake -S . -B "$(WINDOWS_BUILD)" $$toolchain -DCMAKE_BUILD_TYPE=Release -DDSCC_LINUX_BUILD="$$linux"
+	cmake --build "$(WINDOWS_BUILD)" -j $(JOBS) --target windows_zip
 
 # Runs the test suite, cross-built, under Wine, and compares the Windows
 # programs with the Linux ones, which it builds first (only those). Now and
@@ -71,10 +74,10 @@ windows: deps
 # that really fails fails every time.
 test-windows: DEPS = build test windows
 test-windows: windows
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target dscc disdump dscc-lsp templates bench_generate
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:3
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=Release
+	cmake --build "$(BUILD)" -j $(JOBS) --target dscc disdump dscc-lsp templates bench_generate
+	cmake --build "$(WINDOWS_BUILD)" -j $(JOBS)
+	ctest --test-dir "$(WINDOWS_BUILD)" --output-on-failure -j $(JOBS) --repeat until-pass:3
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-bench $(WINDOWS_BUILD)
+	rm -rf "$(BUILD)" build-sanitize build-fuzz build-bench "$(WINDOWS_BUILD)"

@@ -137,6 +137,17 @@ bool vim_installed() {
     return std::system("command -v vim >/dev/null 2>&1") == 0;
 }
 
+// A directory as the value of a Vim option, blanks and backslashes escaped:
+// a checkout in a directory with blanks works too.
+std::string vim_path(const std::string& dir) {
+    std::string escaped;
+    for (char c : dir) {
+        if (c == ' ' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 // Loads a sample description in Vim with the files of editors/vim and
 // writes, for each probe, the syntax group at its line and column.
 TEST(EditorSupport, VimColoursASampleDescription) {
@@ -168,7 +179,7 @@ TEST(EditorSupport, VimColoursASampleDescription) {
                   ", 1), 'name'))\n";
     script += "call writefile(out, 'groups.txt')\nqa!\n";
     write_file(dir.file("probe.vim"), script);
-    std::string command = "vim -es -N -u NONE -i NONE -c " + shell_quote("set runtimepath^=" + vim_dir) +
+    std::string command = "vim -es -N -u NONE -i NONE -c " + shell_quote("set runtimepath^=" + vim_path(vim_dir)) +
                           " -c 'filetype plugin on' -c 'syntax on' -c 'edit sample.dsc' -S probe.vim";
     RunResult run = run_command(dir.path(), command);
     std::istringstream lines(read_file(dir.file("groups.txt")));
@@ -204,7 +215,7 @@ std::vector<std::string> vim_output(const TempDir& dir, const std::string& argum
 }
 
 const std::string vim_setup =
-    "-u NONE -c " + shell_quote("set runtimepath^=" + vim_dir) + " -c 'filetype plugin on'";
+    "-u NONE -c " + shell_quote("set runtimepath^=" + vim_path(vim_dir)) + " -c 'filetype plugin on'";
 
 // :make on a file whose name Vim must quote for the shell fills the
 // quickfix list with the file's messages, as dscc prints them.
@@ -255,7 +266,7 @@ TEST(EditorSupport, ReadmeVimrcLinesComeInTheOrderThatWorks) {
     EXPECT_EQ(vimrc[2], "syntax on");
 
     if (!vim_installed()) GTEST_SKIP() << "vim is not installed";
-    vimrc[0].replace(vimrc[0].find("/path/to/dscc"), 13, source_dir);
+    vimrc[0].replace(vimrc[0].find("/path/to/dscc"), 13, vim_path(source_dir));
     const std::string script = "let out = [&filetype, get(b:, 'current_syntax', ''), &makeprg]\n";
     for (bool readme_order : {true, false}) {
         SCOPED_TRACE(readme_order ? "as in the README" : "runtime path after filetype plugin on");

@@ -16,6 +16,7 @@ bin/dscc-lsp
 share/bash-completion/completions/disdump
 share/bash-completion/completions/dscc
 share/doc/dscc/LICENSE
+share/doc/dscc/copyright
 share/doc/dscc/editors/README.md
 share/doc/dscc/editors/nvim/dscc-lsp.lua
 share/doc/dscc/guide.md

@@ -41,7 +41,7 @@ else
     [ -z "$(field Depends)" ] || fail "static programs, yet Depends: $(field Depends)"
 fi
 for f in usr/bin/dscc usr/bin/disdump usr/bin/dscc-lsp usr/share/man/man1/dscc-lsp.1 usr/share/dscc/template.nop usr/share/dscc/template.b4p \
-    usr/share/man/man1/dscc.1 usr/share/man/man1/disdump.1 usr/share/doc/dscc/LICENSE \
+    usr/share/man/man1/dscc.1 usr/share/man/man1/disdump.1 usr/share/doc/dscc/LICENSE usr/share/doc/dscc/copyright \
     usr/share/doc/dscc/guide.md usr/share/bash-completion/completions/dscc; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done

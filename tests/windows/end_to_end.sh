@@ -231,6 +231,10 @@ zip_part() {
     mkdir -p "$work/unpacked"
     (cd "$work/unpacked" && cmake -E tar xf "$zip")
     unpacked=$work/unpacked/$(basename "$zip" .zip)
+    # The editor notes come with the files they name, where they name them.
+    for f in editors/README.md editors/textmate/dsc.tmLanguage.json editors/nvim/dscc-lsp.lua; do
+        [ -f "$unpacked/$f" ] || fail "the zip lacks $f"
+    done
     setup zip
     cp "$example" "$l/cpu.dsc"
     cp "$example" "$w/cpu.dsc"
