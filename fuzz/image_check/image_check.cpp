@@ -61,15 +61,23 @@ private:
         if (offset < TABLE_SPACE_START || offset >= size_) fail(std::string(what) + " offset outside the table space", offset);
     }
 
+    // The first place from `from` where text stands in the file, or npos.
+    size_t find(const char* text, size_t length, size_t from) const {
+        for (size_t i = from; i + length <= file_.size(); ++i)
+            if (std::equal(text, text + length, file_.begin() + static_cast<std::ptrdiff_t>(i))) return i;
+        return std::string::npos;
+    }
+
     void find_image() {
-        static const char marker[] = "%<CTID>%";
-        size_t at = std::string::npos;
-        for (size_t i = 0; i + 8 <= file_.size(); ++i) {
-            if (std::equal(marker, marker + 8, file_.begin() + static_cast<std::ptrdiff_t>(i))) {
-                at = i;
-                break;
-            }
-        }
+        // The compiler finds the image marker in the template before it
+        // patches the logo text in, and the text may spell the marker: a copy
+        // that reaches into the logo field (38 bytes from 39 behind the logo
+        // marker's end) is not the image's.
+        size_t logo = find("<%SID%>", 7, 0);
+        size_t field = logo == std::string::npos ? std::string::npos : logo + 8 + 39;
+        size_t at = find("%<CTID>%", 8, 0);
+        while (at != std::string::npos && field != std::string::npos && at < field + 38 && at + 8 > field)
+            at = find("%<CTID>%", 8, at + 1);
         if (at == std::string::npos) throw Fault{"no image marker in the file"};
         start_ = at + 10;
         if (file_.size() < start_ + HEADER_SIZE) throw Fault{"the file ends inside the image header"};
