@@ -87,8 +87,7 @@ bool check(const Decoded& r, const std::string& name, bool json, std::ostream& o
 }
 
 // Writes the text whole: a file that cannot be written completely is
-// removed rather than left cut short. Through a link that is the file it
-// leads to, and the link stays; a device or a pipe is never removed.
+// removed rather than left cut short.
 bool write_text_file(const std::string& name, const std::string& text, std::string& problem) {
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) {
@@ -101,12 +100,7 @@ bool write_text_file(const std::string& name, const std::string& text, std::stri
         problem = std::strerror(errno);
         ok = false;
     }
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::path written = dscc::system_path(name);
-        if (std::filesystem::is_symlink(written, ec)) written = std::filesystem::canonical(written, ec);
-        if (!ec && std::filesystem::is_regular_file(written, ec)) std::filesystem::remove(written, ec);
-    }
+    if (!ok) dscc::remove_written_file(name);
     return ok;
 }
 

@@ -29,19 +29,14 @@ bool read_whole_file(std::FILE* file, std::string& data) {
     return !std::ferror(file);
 }
 
-// Ends the run after a failure: the partly written file is not left behind.
-// Through a link that is the file it leads to; the link stays, as it was.
-// Only a file is removed: -o may name a device such as /dev/null, which
-// must survive a failed run.
+// Ends the run after a failure: the partly written file is not left behind
+// (a device that -o names, such as /dev/null, must survive it).
 [[noreturn]] void discard_output(Context& ctx) {
     if (ctx.output.output_file) {
         std::fclose(ctx.output.output_file);
         ctx.output.output_file = nullptr;
     }
-    std::error_code ec;
-    std::filesystem::path written = system_path(ctx.driver.output_name);
-    if (std::filesystem::is_symlink(written, ec)) written = std::filesystem::canonical(written, ec);
-    if (!ec && std::filesystem::is_regular_file(written, ec)) std::filesystem::remove(written, ec);
+    remove_written_file(ctx.driver.output_name);
     end_run(1);
 }
 
@@ -145,8 +140,9 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     // An output name that leads to the description itself (through -o, a
     // link, or a description called .dis) would have the image written over
     // the source, and a failed run would delete it.
+    const std::filesystem::path output = system_path(ctx.driver.output_name);
     std::error_code ec;
-    if (std::filesystem::equivalent(system_path(ctx.driver.input_name), system_path(ctx.driver.output_name), ec)) {
+    if (std::filesystem::equivalent(system_path(ctx.driver.input_name), output, ec)) {
         report(ctx, msg::output_file_is_input_file, ctx.driver.output_name.c_str());
         end_run(1);
     }
@@ -157,7 +153,7 @@ void open_disassembler_file(Context& ctx, const std::vector<std::string>& places
     // more than a whole compile of a small description. Anything else (a
     // pipe, a device) is opened for writing only: opened for reading too, a
     // pipe would have its reader in dscc itself and the image would vanish.
-    if (std::filesystem::is_regular_file(system_path(ctx.driver.output_name), ec))
+    if (std::filesystem::is_regular_file(output, ec))
         out.output_file = std::fopen(ctx.driver.output_name.c_str(), "r+b");
     out.writing_over = out.output_file != nullptr;
     if (!out.output_file) out.output_file = std::fopen(ctx.driver.output_name.c_str(), "wb");

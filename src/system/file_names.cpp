@@ -47,4 +47,11 @@ std::string name_as_utf8(const std::string& name) { return name; }
 
 #endif
 
+void remove_written_file(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path written = system_path(name);
+    if (std::filesystem::is_symlink(written, ec)) written = std::filesystem::canonical(written, ec);
+    if (!ec && std::filesystem::is_regular_file(written, ec)) std::filesystem::remove(written, ec);
+}
+
 }  // namespace dscc

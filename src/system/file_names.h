@@ -19,6 +19,11 @@ std::filesystem::path system_path(const std::string& name);
 // backslash) is not taken.
 size_t find_last_char(const std::string& name, std::string_view chars);
 
+// Removes what a write that failed left under name: through a link the
+// file it leads to (the link is the user's and stays), and only a regular
+// file, since a name may be a device such as /dev/null or a pipe.
+void remove_written_file(const std::string& name);
+
 // The name in UTF-8 on Windows, for a document that must be UTF-8; on
 // Linux, whose names are bytes, the name as it is.
 std::string name_as_utf8(const std::string& name);
