@@ -27,7 +27,11 @@ public:
 
     void report(const Report& report) override {
         reports_.push_back(report);
-        if (report.column >= 0 && !buffer_holds_line(report.line)) reports_.back().column = -1;
+        // An over-long line is reported as it is read, before the read
+        // position moves to it: the position is the one the line before left.
+        bool read_position_is_stale = report.number == too_long_.number && report.kind == too_long_.kind;
+        if (report.column >= 0 && (read_position_is_stale || !buffer_holds_line(report.line)))
+            reports_.back().column = -1;
     }
     void text(std::string_view) override {}
     void error_text(std::string_view) override {}
@@ -56,6 +60,7 @@ private:
     std::vector<Report>& reports_;
     const Context* ctx_ = nullptr;
     std::optional<std::vector<size_t>> starts_;
+    const MessageEntry& too_long_ = entry_of(MessageId::input_line_too_long);
 };
 
 const char* edge_text(uint16_t edge) {

@@ -95,9 +95,11 @@ Analysis::Analysis(const Document& document, const std::string& file_name, bool 
 // become the document's here, and a report's column the byte on the whole
 // line.
 void Analysis::to_document_lines() {
-    // Columns of the first line also move when a byte-order mark is passed over.
+    // Nothing moves unless a line takes more than one read, or a byte-order
+    // mark passed over moves the columns of the first.
     bool moved = document_.text().starts_with(BYTE_ORDER_MARK);
-    for (int i = 0; i < document_.line_count() && !moved; ++i) moved = document_.line(i).size() >= 255;
+    for (int i = 0; i < document_.line_count() && !moved; ++i)
+        moved = document_.line(i).size() >= static_cast<size_t>(MAX_LINE_READ);
     if (!moved) return;
     const std::vector<size_t> starts = read_starts(document_.text());
     auto map = [&](int& line, int* column) {
@@ -113,13 +115,8 @@ void Analysis::to_document_lines() {
             line = last + 1 + static_cast<int>(at - starts.size()) + 1;
         }
     };
-    // An over-long line is the report's subject as a whole: the read
-    // position it was made at is the one the line before left.
-    const MessageEntry& too_long = entry_of(MessageId::input_line_too_long);
-    for (Report& r : result_.diagnostics) {
-        if (r.number == too_long.number && r.kind == too_long.kind) r.column = -1;
+    for (Report& r : result_.diagnostics)
         if (r.has_line) map(r.line, &r.column);
-    }
     for (LintFinding& f : result_.lint) map(f.line, nullptr);
     for (DeclaredSymbol& sym : result_.symbols) map(sym.line, nullptr);
 }

@@ -158,6 +158,15 @@ TEST(LibraryDiagnostics, ReadStartsNumberLinesAsTheCompilerDoes) {
             EXPECT_EQ(starts[static_cast<size_t>(undeclared->line) - 1], chain);
             // The buffer holds that read: the column is kept.
             EXPECT_GE(undeclared->column, 7);
+            // An over-long line is reported before the read position moves
+            // to it: it has no column.
+            bool too_long = false;
+            for (const Report& d : r.diagnostics) {
+                if (d.number != 100) continue;
+                too_long = true;
+                EXPECT_EQ(d.column, -1);
+            }
+            EXPECT_EQ(too_long, length >= 255);
         }
     }
     // A last line without a newline takes only the reads its characters fill.
