@@ -382,7 +382,22 @@ private:
     void decode_start() {
         enter(Section::START);
         StartLine& s = d_.start;
-        s.chain = decode_chain(18, d_.header.command_chains);
+        // The START line's chain is the first one stored. Where no line of
+        // the description has a chain, none is: the relational conditions,
+        // if any, or else the pattern records begin where it would.
+        const uint32_t chains = d_.header.command_chains, records = d_.header.pattern_records;
+        std::vector<ItemString> relations;
+        if (chains == records) {
+            s.chain_stored = false;
+        } else {
+            try {
+                s.chain = decode_chain(18, d_.header.command_chains);
+            } catch (const DumpError&) {
+                if (chains > records || !relations_from(d_, {}, chains, records, {}, relations)) throw;
+                s.chain_stored = false;
+            }
+        }
+        if (!s.chain_stored) s.chain = Chain{chains, {}};
         s.has_group = d_.header.start_block[0] != 0x00FF;
         if (s.has_group) s.pattern = decode_pattern(96, d_.header.start_block[3]);
     }
@@ -601,13 +616,13 @@ private:
 
 public:
     // The walk of the table space of a file that decoded whole (d).
-    std::optional<TableSpace> walk(const Dump& d, size_t way) {
+    std::optional<TableSpace> walk(const Dump& d, size_t way, bool start_chain) {
         decode_file_fields();
         TableSpace ts;
         walk_patterns(d, ts);
         walk_locals_and_bodies(d, ts);
-        walk_chains(d, ts);
-        if (!walk_relations(d, ts, way)) return std::nullopt;
+        if (!walk_chains(d, ts, start_chain)) return std::nullopt;
+        if (!walk_relations(d, ts, way, start_chain)) return std::nullopt;
         return ts;
     }
 
@@ -752,16 +767,22 @@ private:
     // The chains from the first one on, as far as the last that a line
     // uses; chains that no line uses may follow it (a table defined twice
     // leaves them), and where they end is found with the relational
-    // conditions behind them.
-    void walk_chains(const Dump& d, TableSpace& ts) const {
+    // conditions behind them. Without `start_chain` there is none to walk,
+    // and false where a table line has one.
+    bool walk_chains(const Dump& d, TableSpace& ts, bool start_chain) const {
         uint32_t last = d.header.command_chains;
-        auto use = [&last](uint32_t offset) { last = offset > last ? offset : last; };
+        bool lines = false;
+        auto use = [&last, &lines](uint32_t offset) {
+            last = offset > last ? offset : last;
+            lines = true;
+        };
         for (const LookupBody& b : ts.lookup_bodies)
             for (const LineOffsets& l : b.lines) use(l.chain);
         for (const Table& t : d.index_tables)
             for (const TableLine& l : t.lines) use(l.chain.offset);
         if (d.value_table)
             for (const TableLine& l : d.value_table->lines) use(l.chain.offset);
+        if (!start_chain) return !lines;
         uint32_t at = d.header.command_chains;
         while (at <= last) {
             uint32_t end = 0;
@@ -769,6 +790,7 @@ private:
             ts.chain_ends.push_back(end);
             at = end;
         }
+        return true;
     }
 
     // The relational conditions between the chains and the pattern records,
@@ -778,8 +800,8 @@ private:
     // chains make a run of relational conditions that dscc could have
     // written, with each one that a line uses where it begins, gives one
     // way to read the table space, the fewest chains first. False when
-    // there is no such way `way`.
-    bool walk_relations(const Dump& d, TableSpace& ts, size_t way) const {
+    // there is no such way `way`. Without `chains` no chain may be read.
+    bool walk_relations(const Dump& d, TableSpace& ts, size_t way, bool chains) const {
         const uint32_t records = d.header.pattern_records;
         std::vector<uint32_t> used;
         for (const LookupBody& b : ts.lookup_bodies)
@@ -794,6 +816,7 @@ private:
                 ts.relations_end = ts.relations.empty() ? at : relation_end(ts.relations.back());
                 return true;
             }
+            if (!chains) break;
             // One more chain, when the bytes make one.
             uint32_t end = 0;
             Chain c;
@@ -807,7 +830,7 @@ private:
             ts.chain_ends.push_back(end);
             at = end;
         }
-        if (way == 0 && ways == 0)
+        if (way == 0 && ways == 0 && chains)
             fail(ts.chain_ends.empty() ? d.header.command_chains : ts.chain_ends.back(),
                  "the bytes between the command chains and the pattern records at " + hex4(records) +
                      " are no relational conditions that dscc writes");
@@ -900,8 +923,9 @@ private:
 
 Decoded decode_partial(const std::vector<uint8_t>& file) { return Decoder(file).run(); }
 
-std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way) {
-    return Decoder(file).walk(d, way);
+std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way,
+                                           bool start_chain) {
+    return Decoder(file).walk(d, way, start_chain);
 }
 
 Dump decode_file(const std::vector<uint8_t>& file) {

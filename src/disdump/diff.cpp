@@ -108,7 +108,7 @@ std::vector<Record> format_records(const Dump& d) {
     Record start{"START", {}};
     start.fields.push_back(d.start.pattern ? "pattern " + pattern_text(d, *d.start.pattern)
                                            : "no condition group");
-    start.fields.push_back("chain " + chain_text(d, d.start.chain));
+    start.fields.push_back(d.start.chain_stored ? "chain " + chain_text(d, d.start.chain) : "no chain stored");
     r.push_back(std::move(start));
     return r;
 }

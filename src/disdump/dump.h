@@ -266,6 +266,9 @@ struct StartLine {
     bool has_group = false;
     std::optional<PatternCondition> pattern;
     Chain chain;
+    // False where the image stores no chain at all, as when the START line
+    // has conditions only; `chain` is then empty.
+    bool chain_stored = true;
 };
 
 struct Table {

@@ -425,7 +425,7 @@ void sections_json(const Dump& d, json& out) {
     if (!finished(d, Section::START)) return;
     out["start"] = {{"condition_group", d.start.has_group},
                     {"pattern", d.start.pattern ? pattern_json(d, *d.start.pattern) : json(nullptr)},
-                    {"chain", chain_json(d, d.start.chain)}};
+                    {"chain", d.start.chain_stored ? chain_json(d, d.start.chain) : json(nullptr)}};
     out["lookup_tables"] = tables_json(d, d.lookup_tables);
     if (!finished(d, Section::LOOKUP_TABLES)) return;
     out["index_tables"] = tables_json(d, d.index_tables);

@@ -170,7 +170,7 @@ private:
                 if (l.locals) locals.emplace(l.locals->offset, &*l.locals);
             };
             if (finished(d_, Section::START)) {
-                reached.emplace(d_.start.chain.offset, &d_.start.chain);
+                if (d_.start.chain_stored) reached.emplace(d_.start.chain.offset, &d_.start.chain);
                 if (d_.start.pattern && !d_.start.pattern->records.empty())
                     patterns.emplace(d_.start.pattern->offset, &*d_.start.pattern);
             }
@@ -429,7 +429,10 @@ private:
         // Referenced items of each store; the others were left behind by
         // conditions whose lines keep no trace, and are written back as such.
         Ref start;
-        start.chain = chain_number(d_.start.chain.offset, "START", d_.header.command_chains);
+        // A walk that found no chain at all reads the START line as a line
+        // of conditions only, the one table line of its description.
+        if (d_.start.chain_stored && (!ts_ || !ts_->chains.empty()))
+            start.chain = chain_number(d_.start.chain.offset, "START", d_.header.command_chains);
         if (start.chain != 1 && start.chain != 0)
             differ("START", 18, "the START line's chain is not the first chain stored");
         bool start_group = d_.start.has_group;
@@ -791,6 +794,11 @@ private:
             try_line(start, TableSection::LOOKUP, false, s, &start_line, true);
         }
         m_.start = std::move(start_line);
+        if (start.chain == 0 && ts_ && ts_->chains.empty())
+            m_.start.comment = m_.start.groups.empty()
+                                   ? "The START table is empty, and no line below has a chain: dscc keeps none."
+                                   : "A line of conditions only ends the description: dscc compiles its conditions "
+                                     "and keeps no chain.";
         out_start_group_ = false;
 
         std::vector<Choice> path;

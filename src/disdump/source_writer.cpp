@@ -671,38 +671,47 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
     const Dump& d = decoded.dump;
     result.image_start = d.file.image_start;
     // Each way of reading the table space in turn, until one gives the image
-    // back; otherwise what the first one does not give back is told.
+    // back; otherwise what the first one does not give back is told. The
+    // ways without a START chain come last: they fit only an image whose
+    // one table line has conditions alone.
     constexpr size_t MOST_WAYS = 4;
     std::string body;
-    for (size_t way = 0; way < MOST_WAYS; ++way) {
-        std::vector<Difference> differences;
-        std::optional<TableSpace> ts;
-        if (decoded.error) {
-            differences.push_back(fault(section_words(d.stopped_in), *decoded.error));
-        } else {
-            try {
-                ts = walk_table_space(file, d, way);
-            } catch (const DumpError& e) {
-                differences.push_back(fault("table space", e));
+    bool first = true;
+    for (bool start_chain : {true, false}) {
+        for (size_t way = 0; way < MOST_WAYS; ++way) {
+            std::vector<Difference> differences;
+            std::optional<TableSpace> ts;
+            if (decoded.error) {
+                differences.push_back(fault(section_words(d.stopped_in), *decoded.error));
+            } else {
+                try {
+                    ts = walk_table_space(file, d, way, start_chain);
+                } catch (const DumpError& e) {
+                    differences.push_back(fault("table space", e));
+                }
+                if (!ts && differences.empty()) break;  // no further way
             }
-            if (!ts && differences.empty()) break;  // no further way
+            source::Recovered recovered = source::recover(file, d, ts ? &*ts : nullptr);
+            for (Difference& diff : recovered.differences) differences.push_back(std::move(diff));
+            std::string text = source::description_text(recovered.model, differences);
+            if (!decoded.error) {
+                source::Layout layout = source::lay_out(recovered.model);
+                for (Difference& diff : layout.refused) differences.push_back(std::move(diff));
+                // Differences already told explain those of the bytes; the bytes
+                // are compared only where nothing else was found.
+                if (differences.empty()) compare(layout, file.data() + d.file.image_start, d.image_size, differences);
+            }
+            if (first || differences.empty()) {
+                body = std::move(text);
+                result.differences = std::move(differences);
+                first = false;
+            }
+            if (result.differences.empty()) break;
+            if (!ts) break;
         }
-        source::Recovered recovered = source::recover(file, d, ts ? &*ts : nullptr);
-        for (Difference& diff : recovered.differences) differences.push_back(std::move(diff));
-        std::string text = source::description_text(recovered.model, differences);
-        if (!decoded.error) {
-            source::Layout layout = source::lay_out(recovered.model);
-            for (Difference& diff : layout.refused) differences.push_back(std::move(diff));
-            // Differences already told explain those of the bytes; the bytes
-            // are compared only where nothing else was found.
-            if (differences.empty()) compare(layout, file.data() + d.file.image_start, d.image_size, differences);
-        }
-        if (way == 0 || differences.empty()) {
-            body = std::move(text);
-            result.differences = std::move(differences);
-        }
-        if (result.differences.empty() || !ts) break;
+        if (result.differences.empty() || decoded.error) break;
     }
+    if (first) result.differences.push_back({"table space", std::nullopt, "no way of reading the table space was found"});
 
     std::string head = "/* Recovered by disdump " DISDUMP_VERSION " from " + comment_safe(name) + ".\n";
     if (result.differences.empty()) {

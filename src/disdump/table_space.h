@@ -48,7 +48,10 @@ struct TableSpace {
 // the place where the sections cannot be laid end to end. Where chains
 // that no line uses end and relational conditions begin cannot always be
 // told from the bytes: `way` picks one of the ways the bytes allow, the
-// fewest chains first; none when there is no such way.
-std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way = 0);
+// fewest chains first; none when there is no such way. Without
+// `start_chain` the START line is read as a line of conditions only, which
+// leaves no chain: possible only where no table line has one.
+std::optional<TableSpace> walk_table_space(const std::vector<uint8_t>& file, const Dump& d, size_t way = 0,
+                                           bool start_chain = true);
 
 }  // namespace disdump

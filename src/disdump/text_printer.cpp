@@ -259,7 +259,10 @@ private:
             sub("pattern", s.pattern->offset, pattern_text(d_, *s.pattern));
         else
             out_ << "    no condition group\n";
-        sub("chain", s.chain.offset, chain_text(d_, s.chain));
+        if (s.chain_stored)
+            sub("chain", s.chain.offset, chain_text(d_, s.chain));
+        else
+            out_ << "    no chain stored\n";
     }
 
     void table(const Table& t, const char* kind, const char* short_name) {

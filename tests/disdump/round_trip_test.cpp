@@ -144,6 +144,14 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
          "CLOCK: C2 = { name = \"CLK2\", channel = 7, edge = rising }\n"
          "CLOCKSEQ: S1 = { C1, C2 }\n%%START\n! NEXT !\n",
          nullptr},
+        // No line with a chain: the image stores none, and what would be the
+        // START chain's bytes are the next section's.
+        {"a START line of conditions only", FORMAT + "%%START\n(S1, DATA = 0x1.)\n",
+         "A line of conditions only ends the description"},
+        {"an empty START table", FORMAT + "%%START\n", "The START table is empty"},
+        {"an empty START table and a lookup line of conditions only with a comparison",
+         "%%DEF\nint COUNT;\n%%EQU\nLT: main\n" + FORMAT + "%%START\n%%main\n(DATA = 0x2., COUNT > 3)\n",
+         "The START table is empty"},
     };
     for (const Unusual& c : cases) {
         SCOPED_TRACE(c.what);

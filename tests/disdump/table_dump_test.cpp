@@ -245,3 +245,30 @@ TEST_F(TableDump, ReadableLines) {
 }
 
 }  // namespace
+
+// Where no line has a chain the image stores none: the START line's chain
+// is not read from the bytes of the section that follows, which are
+// pattern records or relational conditions.
+TEST(StartWithoutChain, IsShownAsNoneAndDecodes) {
+    const std::string format =
+        "%%FORMAT\nCLOCK: C1 = { name = \"CLK\", channel = 95, edge = rising }\n"
+        "LABEL: DATA = { name = \"DATA\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\nCLOCKSEQ: S1 = { C1 }\n";
+    const struct {
+        const char* what;
+        std::string description;
+    } cases[] = {
+        {"a START line of conditions only", format + "%%START\n(S1, DATA = 0x1.)\n"},
+        {"relational conditions where the chain would be",
+         "%%DEF\nint COUNT;\n%%EQU\nLT: main\n" + format + "%%START\n%%main\n(DATA = 0x2., COUNT > 3)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compiled compiled = compile_file(c.description);
+        ASSERT_EQ(compiled.run.code, 0) << compiled.run.out;
+        json j = as_json(compiled.file);
+        EXPECT_TRUE(j["start"]["chain"].is_null()) << j["start"];
+        std::string text = as_text(compiled.file);
+        EXPECT_TRUE(has_line(text, "    no chain stored")) << text;
+        EXPECT_FALSE(has_line_like(text, "    chain     0x", "")) << text;
+    }
+}
