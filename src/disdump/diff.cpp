@@ -128,12 +128,22 @@ std::string joined(const std::vector<std::string>& fields) {
     return s;
 }
 
+// The second dump with the first one's names of labels and clocks. What
+// differs from the first only in such a name is the same thing renamed,
+// told once where the name itself changed.
+Dump with_names_of(const Dump& b, const Dump& a) {
+    Dump c = b;
+    for (size_t i = 0; i < c.labels.size() && i < a.labels.size(); ++i) c.labels[i].name = a.labels[i].name;
+    for (size_t i = 0; i < c.clocks.size() && i < a.clocks.size(); ++i) c.clocks[i].name = a.clocks[i].name;
+    return c;
+}
+
 class Differ {
 public:
-    Differ(const Dump& a, const Dump& b) : a_(a), b_(b) {}
+    Differ(const Dump& a, const Dump& b) : a_(a), b_(b), b_named_(with_names_of(b, a)) {}
 
     std::vector<std::string> run() {
-        records(format_records(a_), format_records(b_));
+        records(format_records(a_), format_records(b_), format_records(b_named_));
         tables("lookup table", "LT", a_.lookup_tables, b_.lookup_tables);
         tables("index table", "IT", a_.index_tables, b_.index_tables);
         static const std::vector<TableLine> none;
@@ -148,6 +158,7 @@ public:
 private:
     const Dump& a_;
     const Dump& b_;
+    const Dump b_named_;  // b_ with a_'s names: what is compared
     std::vector<std::string> out_;
 
     void changed(const std::string& place, const std::vector<std::string>& old_fields,
@@ -158,28 +169,32 @@ private:
     }
 
     // The fields that differ; fields beyond the other's count are removed
-    // or added.
-    void compare_fields(const std::string& place, const std::vector<std::string>& x, const std::vector<std::string>& y) {
+    // or added. `y_named` are the fields of y with x's names, told apart
+    // from x's but in a name field of its own.
+    void compare_fields(const std::string& place, const std::vector<std::string>& x, const std::vector<std::string>& y,
+                        const std::vector<std::string>& y_named) {
         std::vector<std::string> old_fields, new_fields;
         for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-            if (i < x.size() && i < y.size() && x[i] == y[i]) continue;
+            if (i < x.size() && i < y.size() && x[i] == (x[i].rfind("name ", 0) == 0 ? y[i] : y_named[i])) continue;
             if (i < x.size()) old_fields.push_back(x[i]);
             if (i < y.size()) new_fields.push_back(y[i]);
         }
         if (!old_fields.empty() || !new_fields.empty()) changed(place, old_fields, new_fields);
     }
 
-    void records(const std::vector<Record>& x, const std::vector<Record>& y) {
+    // Records are paired by their places as named with x's names; y_named
+    // holds y's records in the same order as y.
+    void records(const std::vector<Record>& x, const std::vector<Record>& y, const std::vector<Record>& y_named) {
         for (const Record& r : x) {
-            auto other = std::find_if(y.begin(), y.end(), [&](const Record& o) { return o.place == r.place; });
-            if (other == y.end())
+            auto other = std::find_if(y_named.begin(), y_named.end(), [&](const Record& o) { return o.place == r.place; });
+            if (other == y_named.end())
                 changed(r.place + " (only in the first)", r.fields, {});
             else
-                compare_fields(r.place, r.fields, other->fields);
+                compare_fields(r.place, r.fields, y[static_cast<size_t>(other - y_named.begin())].fields, other->fields);
         }
-        for (const Record& r : y)
-            if (std::none_of(x.begin(), x.end(), [&](const Record& o) { return o.place == r.place; }))
-                changed(r.place + " (only in the second)", {}, r.fields);
+        for (size_t k = 0; k < y.size(); ++k)
+            if (std::none_of(x.begin(), x.end(), [&](const Record& o) { return o.place == y_named[k].place; }))
+                changed(y[k].place + " (only in the second)", {}, y[k].fields);
     }
 
     void tables(const std::string& kind, const char* short_name, const std::vector<Table>& x,
@@ -202,7 +217,7 @@ private:
     // Lines aligned by their longest common run, then told as changed,
     // removed or added, each with the numbers disdump shows them with.
     void lines(const std::string& place, const std::vector<TableLine>& x, const std::vector<TableLine>& y) {
-        std::vector<std::vector<std::string>> fx, fy;
+        std::vector<std::vector<std::string>> fx, fy, fy_named;
         std::vector<std::string> kx, ky;
         for (const TableLine& l : x) {
             fx.push_back(line_fields(a_, l));
@@ -210,7 +225,8 @@ private:
         }
         for (const TableLine& l : y) {
             fy.push_back(line_fields(b_, l));
-            ky.push_back(joined(fy.back()));
+            fy_named.push_back(line_fields(b_named_, l));
+            ky.push_back(joined(fy_named.back()));
         }
         const size_t n = kx.size(), m = ky.size();
         // Common lines at either end need no table.
@@ -245,7 +261,7 @@ private:
                 size_t lx = head + i0 + k, ly = head + j0 + k;
                 std::string where = place + ", line " + std::to_string(lx + 1);
                 if (lx != ly) where += " (line " + std::to_string(ly + 1) + " in the second)";
-                compare_fields(where, fx[lx], fy[ly]);
+                compare_fields(where, fx[lx], fy[ly], fy_named[ly]);
             }
             for (size_t k = paired; k < removed; ++k)
                 changed(place + ", line " + std::to_string(head + i0 + k + 1) + " (only in the first)", fx[head + i0 + k], {});

@@ -61,10 +61,10 @@ private:
     const Dump& d_;
     std::ostream& out_;
 
+    // The field in a column of 20, and a blank after one that fills it.
     void row(uint32_t offset, const std::string& field, const std::string& value, int indent = 2) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%*s%s  %-20s", indent, "", hex4(offset).c_str(), field.c_str());
-        out_ << buf << value << "\n";
+        std::string padded = field.size() < 20 ? field + std::string(20 - field.size(), ' ') : field + " ";
+        out_ << std::string(static_cast<size_t>(indent), ' ') << hex4(offset) << "  " << padded << value << "\n";
     }
     void more(const std::string& text) { out_ << "          " << text << "\n"; }
 

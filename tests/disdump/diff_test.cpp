@@ -44,6 +44,12 @@ TEST(DisdumpDiff, EachEditOfAnExampleIsToldInDisdumpsTerms) {
          {"@@ clock 0", "- edge falling", "+ edge rising"}},
         {"a symbol's value", "z80", "{ \"NMI\",   0x0066 }", "{ \"NMI\",   0x0067 }",
          {"@@ symbols of L0(ADDR)", "- symbol \"NMI\" 0x0066", "+ symbol \"NMI\" 0x0067"}},
+        // A renamed label or clock is told where its name is, not again in
+        // every place that shows the name.
+        {"a label's display name", "z80", "LABEL: ADDR = { name = \"ADDR\",", "LABEL: ADDR = { name = \"ADRS\",",
+         {"@@ label 0", "- name \"ADDR\"", "+ name \"ADRS\""}},
+        {"a clock's display name", "z80", "{ name = \"MREQ\",", "{ name = \"MRQ\",",
+         {"@@ clock 0", "- name \"MREQ\"", "+ name \"MRQ\""}},
         {"an operation of a block", "i8086", "\"CLI\" {IFLAG = 0}", "\"CLI\" {IFLAG = 1}", {}},
     };
     for (const Edit& e : edits) {

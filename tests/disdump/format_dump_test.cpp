@@ -314,4 +314,17 @@ TEST(PartsBlock, OnePartHasNoPartsLabel) {
     }
 }
 
+// A field as wide as its column or wider is still set off from its value.
+TEST(ReadableView, ALongSymbolNameIsSetOffFromItsValue) {
+    Compiled c = compile_file(
+        "%%FORMAT\nCLOCK: C1 = { name = \"CLK\", channel = 95, edge = rising }\n"
+        "LABEL: DATA = { name = \"DATA\", channels = {7, 6, 5, 4, 3, 2, 1, 0},\n"
+        "                symbol = { \"ABCDEFGHIJKLMNOPQ\", 0x12 }, symbol = { \"ABCDEFGHIJKLMNOPQR\", 0x13 } }\n"
+        "CLOCKSEQ: S1 = { C1 }\n%%START\n! NEXT !\n");
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    std::string text = as_text(c.file);
+    EXPECT_TRUE(has_line_like(text, "    0x", "  \"ABCDEFGHIJKLMNOPQ\" 0x12 (name at 0x1624)")) << text;
+    EXPECT_TRUE(has_line_like(text, "    0x", "  \"ABCDEFGHIJKLMNOPQR\" 0x13 (name at 0x1636)")) << text;
+}
+
 }  // namespace
