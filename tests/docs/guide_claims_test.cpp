@@ -365,9 +365,9 @@ TEST(GuideLimits, TwoHundredLinesOfTwoConditionsPassThePatternConditions) {
         std::string s = "%%EQU\nLT: main\n%%FORMAT\n" + clock_entry +
                         "LABEL: ADDR = { name = \"ADDR\", channels = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, "
                         "1, 0} }\nCLOCKSEQ: CYCLE = { CK }\n%%START\n(CYCLE) ! main !\n%%main\n";
-        char value[8];
+        char value[16];
         for (int i = 0; i < lines; ++i) {
-            std::snprintf(value, sizeof value, "0x%04X", i);
+            std::snprintf(value, sizeof value, "0x%04X", static_cast<unsigned>(i) & 0xFFFFu);
             s += std::string("(CYCLE, ADDR = ") + value + ") ! NEXT !\n";
         }
         return s;
