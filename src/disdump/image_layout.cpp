@@ -163,9 +163,15 @@ private:
         index_start_.assign(m_.index_names.size(), 0);
         // The START line fills lookup slot 1.
         compile_line(m_.start, TableSection::LOOKUP, false);
+        // A lookup line of conditions only may end the description, not a
+        // section that another follows (dscc reports a missing chain).
+        bool open_lookup_line = m_.start.chain == 0 && !m_.start.groups.empty();
         for (const TableSection& s : m_.sections) {
+            if (open_lookup_line)
+                refuse("lookup tables", "a line of conditions only in a lookup table or START is followed by a section");
             open(s);
             for (const Line& l : s.lines) compile_line(l, s.kind, true);
+            open_lookup_line = s.kind == TableSection::LOOKUP && !s.lines.empty() && s.lines.back().chain == 0;
         }
         check_limits();
     }

@@ -441,6 +441,10 @@ private:
         for (size_t p = 0; p < stored.size(); ++p) {
             s += stored[p];
             if (stored[p] != '%' || p + 1 >= stored.size()) continue;
+            if (stored[p + 1] == '%') {  // a percent sign: what follows is text
+                s += stored[++p];
+                continue;
+            }
             size_t q = p + 1, digits = 0;
             while (q < stored.size() && stored[q] >= '0' && stored[q] <= '9' && digits < 3) ++q, ++digits;
             size_t precision = q;
@@ -552,11 +556,14 @@ private:
         if (l.chain != 0) chain_pieces(l.chain, pieces, section);
         std::string text;
         for (const std::string& p : pieces) {
-            if (p.size() + 6 > LONGEST_LINE) differ(section, "a table line holds " + p.substr(0, 40) +
+            // A piece too long for an indented line of its own takes a line
+            // from its first column, with room for the " \\" or " !" behind.
+            bool alone = p.size() + 6 > LONGEST_LINE;
+            if (p.size() + 2 > LONGEST_LINE) differ(section, "a table line holds " + p.substr(0, 40) +
                                                                  "..., which is longer than a line of the description");
-            if (!text.empty() && text.size() + p.size() + 1 > WRAP) {
+            if (!text.empty() && (alone || text.size() + p.size() + 1 > WRAP)) {
                 line(text + " \\");
-                text = "    ";
+                text = alone ? "" : "    ";
             } else if (!text.empty() && text != "    ") {
                 text += " ";
             }

@@ -149,6 +149,10 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
         {"a START line of conditions only", FORMAT + "%%START\n(S1, DATA = 0x1.)\n",
          "A line of conditions only ends the description"},
         {"an empty START table", FORMAT + "%%START\n", "The START table is empty"},
+        {"print strings with percent signs before what reads as a format",
+         FORMAT + "%%START\n! \"%%0s\" \"a%%1.4s\" \"%%%%0s\" \"%%<DATA>s\" NEXT !\n", nullptr},
+        {"a print string as long as a line allows", FORMAT + "%%START\n! \\\n\"" + std::string(250, 'x') + "\" !\n",
+         nullptr},
         {"an empty START table and a lookup line of conditions only with a comparison",
          "%%DEF\nint COUNT;\n%%EQU\nLT: main\n" + FORMAT + "%%START\n%%main\n(DATA = 0x2., COUNT > 3)\n",
          "The START table is empty"},
@@ -163,6 +167,27 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
         if (c.comment) {
             EXPECT_NE(s.text.find(c.comment), std::string::npos) << s.text;
         }
+    }
+}
+
+// Where the only arrangement that stores things in their order would be
+// a description that dscc refuses, the image is refused rather than
+// given a description that does not compile: here the value table's
+// local variables would have to follow the lookup table's closing line
+// of conditions only, and a section after such a line is a missing chain.
+TEST(RoundTrip, AnArrangementThatWouldNotCompileIsRefused) {
+    const std::string description = "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
+                                    "%%START\n! NEXT !\n%%vt\n(DATA = 0b[..]......)\n%%main\n(S1) ! NEXT !\n"
+                                    "(ADDR = 0x1.)\n";
+    TempDir dir;
+    Build first = build(dir, description, "first");
+    ASSERT_EQ(first.code, 0) << first.console;
+    disdump::Source s = disdump::write_source(first.file, "first.dis");
+    if (s.differences.empty()) {
+        // Then it must compile into the same file.
+        EXPECT_EQ(round_trip(dir, description), "");
+    } else {
+        EXPECT_NE(differences(s).find("is followed by a section"), std::string::npos) << differences(s);
     }
 }
 
