@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii_fold.h"
+#include "format/format_words.h"
 
 namespace dscc {
 
@@ -22,6 +23,16 @@ bool is_type_word(std::string_view w) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
+bool is_format_entry_word(std::string_view w) {
+    for (const KeywordEntry& k : format_entry_words())
+        if (same_folded(w, k.name)) return true;
+    return false;
+}
+
+bool is_comparison_char(char c) { return c == '=' || c == '!' || c == '<' || c == '>'; }
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 SectionKind section_of(std::string_view name) {
     if (same_folded(name, "FORMAT")) return SectionKind::format;
     if (same_folded(name, "DEF")) return SectionKind::def;
@@ -40,7 +51,8 @@ public:
         number_ = line_number;
         stop = std::min(stop, line.size());
         begin_line();
-        size_t i = 0;
+        // A byte-order mark at the very start is no text.
+        size_t i = line_number == 0 && line.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK ? BYTE_ORDER_MARK.size() : 0;
         while (i < stop && !rest_ignored_) {
             if (in_comment_) {
                 size_t end = line.find("*/", i);
@@ -53,9 +65,16 @@ public:
                 continue;
             }
             char c = line[i];
+            bool comment = c == '/' && i + 1 < line.size() && line[i + 1] == '*';
+            if (after_end_ && !is_blank(c) && !comment) {
+                // Behind a header or a FORMAT entry: blanks and comments are
+                // read, the first other text ends what is looked at.
+                rest_ignored_ = true;
+                break;
+            }
             if (is_blank(c)) {
                 ++i;
-            } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '*') {
+            } else if (comment) {
                 in_comment_ = true;
                 i += 2;
             } else if (c == '%' && first_on_line_ && i + 1 < line.size() && line[i + 1] == '%') {
@@ -119,6 +138,9 @@ public:
 private:
     void begin_line() {
         rest_ignored_ = false;
+        // A comment opened behind a header or an entry keeps the rest of
+        // the line it ends on out of reach.
+        if (!in_comment_) after_end_ = false;
         header_mark_ = false;
         in_string_ = false;
         bool continued = continued_ || in_comment_;
@@ -159,13 +181,15 @@ private:
             return stop;
         }
         std::string_view name = line_.substr(i, end - i);
-        section_ = section_of(name);
+        // Declared tables come first, matched exactly: a table "start" is
+        // opened by "%%start", the START table by "%%START".
+        section_ = std::find(tables_.begin(), tables_.end(), name) != tables_.end() ? SectionKind::table : section_of(name);
         if (section_ == SectionKind::table) emit(i, end, NamePlace::header);
         depth_ = 0;
         entry_ = 0;
         expect_head_ = false;
         expect_attribute_ = false;
-        rest_ignored_ = true;  // what follows a header on its line is not looked at
+        after_end_ = true;
         return end;
     }
 
@@ -179,8 +203,8 @@ private:
             }
             if (entry_ == 'S') return same_folded(word, "none") ? NamePlace::format_word : NamePlace::format_clock;
             if (expect_attribute_ || same_folded(word, "none")) return NamePlace::format_word;
-            if ((depth_ == 1 && attribute_[1] == "mergeclock") || (depth_ == 2 && attribute_[1] == "clocks"))
-                return NamePlace::format_clock;
+            if (depth_ == 1 && attribute_[1] == "mergeclock") return NamePlace::merge_clock;
+            if (depth_ == 2 && attribute_[1] == "clocks") return NamePlace::format_clock;
             return NamePlace::format_word;
         case SectionKind::def:
             if (def_state_ == 0 || def_state_ == 1)
@@ -193,7 +217,7 @@ private:
         case SectionKind::start:
         case SectionKind::table:
             if (bracket_ || block_ > 0) return NamePlace::operand;
-            if (paren_ > 0) return NamePlace::condition;
+            if (paren_ > 0) return after_comparison_ ? NamePlace::condition_value : NamePlace::condition;
             if (chain_) return NamePlace::chain_word;
             return NamePlace::text;
         }
@@ -211,6 +235,9 @@ private:
         first_on_line_ = false;
         bool colon = colon_after(end);
         NamePlace place = current_place(w, first && colon);
+        after_comparison_ = false;
+        // A line that begins with a label identifier and its colon is passed over.
+        if (place == NamePlace::format_entry && !is_format_entry_word(w)) place = NamePlace::format_label;
         switch (section_) {
         case SectionKind::format:
             if (place == NamePlace::format_entry) {
@@ -235,6 +262,8 @@ private:
                 bool table_line = (w == "LT" || w == "IT" || w == "VT");
                 equ_state_ = table_line ? 1 : 2;
                 if (table_line) place = NamePlace::text;
+            } else if (place == NamePlace::equ_table) {
+                tables_.emplace_back(w);
             }
             break;
         case SectionKind::start:
@@ -249,6 +278,7 @@ private:
     // A number, or a bit pattern with its digits, dots, brackets and repeats.
     size_t skip_number(size_t i) {
         first_on_line_ = false;
+        after_comparison_ = false;
         bool pattern = line_[i] == '0' && i + 1 < line_.size() &&
                        (line_[i + 1] == 'x' || line_[i + 1] == 'X' || line_[i + 1] == 'o' || line_[i + 1] == 'O' ||
                         line_[i + 1] == 'b' || line_[i + 1] == 'B');
@@ -263,27 +293,44 @@ private:
     }
 
     // A string: in a command chain, the labels of its %<LABEL> formats.
+    // The formats are found as the compiler finds them in the stored text,
+    // where an escape is two characters of text: "\\%<X>s" holds one, and
+    // "%%" is a percent sign with text behind it.
     size_t skip_string(size_t i, size_t stop) {
         first_on_line_ = false;
         size_t begin = i++;
         while (i < line_.size() && line_[i] != '"') {
             if (i >= stop) break;
             if (line_[i] == '\\') {
-                i += 2;
+                // Only the string's end needs the pair; a '%' behind is a format's.
+                i += i + 1 < line_.size() && line_[i + 1] != '%' ? 2 : 1;
                 continue;
             }
-            if (chain_ && line_[i] == '%' && i + 1 < line_.size() && line_[i + 1] == '<') {
+            if (line_[i] != '%') {
+                ++i;
+                continue;
+            }
+            if (i + 1 < line_.size() && line_[i + 1] == '<') {
                 size_t name = i + 2, end = name;
                 while (end < line_.size() && is_name_char(line_[end])) ++end;
-                if (end > stop) {  // the label being typed
+                if (chain_ && end > stop) {  // the label being typed
                     in_string_ = true;
                     return stop;
                 }
-                if (end > name) emit(name, end, NamePlace::print_label);
+                if (chain_ && end > name) emit(name, end, NamePlace::print_label);
                 i = end;
                 continue;
             }
-            ++i;
+            // '%' [zeros] [width] conversion, or "%%": the scan goes on behind it.
+            size_t q = i + 1;
+            int width = 0;
+            while (q < line_.size() && ((line_[q] >= '1' && line_[q] <= '9') || line_[q] == '0') && width < 2) {
+                if (line_[q] != '0' || width > 0) ++width;
+                ++q;
+            }
+            bool conversion = q < line_.size() && (std::string_view("bcdox").find(line_[q]) != std::string_view::npos ||
+                                                   (line_[q] == '%' && q == i + 1));
+            i = conversion ? q + 1 : q;
         }
         if (i >= stop) {
             in_string_ = stop > begin;
@@ -309,6 +356,7 @@ private:
     void punctuation(char c, size_t i) {
         bool first = first_on_line_;
         first_on_line_ = false;
+        after_comparison_ = paren_ > 0 && is_comparison_char(c);
         switch (section_) {
         case SectionKind::format:
             if (c == '{') {
@@ -318,8 +366,8 @@ private:
             } else if (c == '}') {
                 if (depth_ > 0) --depth_;
                 expect_attribute_ = false;
-                // Anything after the end of an entry on its line is not read.
-                if (depth_ == 0 && entry_ != 0) rest_ignored_ = true;
+                // Anything but comments after the end of an entry on its line is not read.
+                if (depth_ == 0 && entry_ != 0) after_end_ = true;
             } else if (c == ',') {
                 expect_attribute_ = in_attribute_list();
             } else if (c == '=') {
@@ -374,6 +422,7 @@ private:
     bool in_comment_ = false;
     bool continued_ = false;
     bool rest_ignored_ = false;
+    bool after_end_ = false;  // behind a header or an entry: only blanks and comments are read
     bool first_on_line_ = true;
     bool header_mark_ = false;
     bool in_string_ = false;
@@ -390,8 +439,12 @@ private:
     // EQU: 0 line start, 1 table names, 2 head read, 3 aliases.
     int equ_state_ = 0;
 
+    // The tables the EQU lines declared so far.
+    std::vector<std::string> tables_;
+
     // Table lines.
     int paren_ = 0;
+    bool after_comparison_ = false;  // the last thing read in a condition group was a comparison's sign
     bool chain_ = false;
     bool chain_done_ = false;
     int block_ = 0;

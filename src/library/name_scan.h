@@ -17,7 +17,8 @@ enum class NamePlace : uint8_t {
     header,         // the name of a %% header
     format_entry,   // the keyword of a FORMAT entry
     format_head,    // the identifier a CLOCK, LABEL or CLOCKSEQ entry declares
-    format_clock,   // a clock named in a FORMAT entry: a clocks list, mergeclock, a sequence
+    format_clock,   // a clock named in a braced list: a label's clocks, a sequence (any case)
+    merge_clock,    // the clock a mergeclock attribute names (exact case)
     format_label,   // a FORMAT line that begins with a label identifier
     format_word,    // an attribute, a value word
     def_type,       // a type word of a DEF line, or "define"
@@ -26,6 +27,7 @@ enum class NamePlace : uint8_t {
     equ_head,       // the label identifier an EQU label line begins with
     equ_alias,      // a further identifier an EQU label line declares
     condition,      // in a condition group
+    condition_value,  // behind a comparison in a condition group: a variable or define
     chain_word,     // a word of a command chain: a command or a table call
     operand,        // in brackets behind a chain word, or in a block of operations
     print_label,    // the label of a %<LABEL> print format

@@ -231,6 +231,7 @@ int Analysis::resolve(const NameToken& t) const {
         if (t.entry == 'S') return find({SymbolKind::clock_sequence});
         return -1;
     case NamePlace::format_clock: return find({SymbolKind::clock}, true);
+    case NamePlace::merge_clock: return find({SymbolKind::clock});
     case NamePlace::format_label:
     case NamePlace::equ_head:
     case NamePlace::print_label: return find({SymbolKind::label, SymbolKind::label_identifier});
@@ -239,6 +240,7 @@ int Analysis::resolve(const NameToken& t) const {
     case NamePlace::condition:
         return find({SymbolKind::clock_sequence, SymbolKind::label, SymbolKind::label_identifier, SymbolKind::variable,
                      SymbolKind::define});
+    case NamePlace::condition_value:
     case NamePlace::operand: return find({SymbolKind::variable, SymbolKind::define});
     default: return -1;
     }
@@ -447,6 +449,7 @@ json Analysis::completion(Position at, Encoding e) const {
         add_words(items, format_entry_words(), C_KEYWORD, ": ");
         break;
     case NamePlace::format_clock:
+    case NamePlace::merge_clock:
         declared({SymbolKind::clock}, C_EVENT);
         items.push_back(item("none", C_KEYWORD));
         break;
@@ -484,6 +487,10 @@ json Analysis::completion(Position at, Encoding e) const {
         declared({SymbolKind::variable}, C_VARIABLE);
         declared({SymbolKind::define}, C_CONSTANT);
         add_words(items, tell_keywords, C_KEYWORD);
+        break;
+    case NamePlace::condition_value:
+        declared({SymbolKind::variable}, C_VARIABLE);
+        declared({SymbolKind::define}, C_CONSTANT);
         break;
     case NamePlace::chain_word:
         add_words(items, command_keywords, C_KEYWORD);
@@ -587,6 +594,12 @@ json Analysis::rename(const std::string& uri, Position at, const std::string& ne
     }
     if (after.exit_code != 0 && result_.exit_code == 0) {
         refusal = "after the rename the description would not compile";
+        return nullptr;
+    }
+    // Names are not kept in the disassembler file: a rename that changes
+    // it has changed more than the name.
+    if (after.exit_code == 0 && result_.exit_code == 0 && after.image != result_.image) {
+        refusal = "the rename would change the disassembler file, not only a name";
         return nullptr;
     }
     json edits = json::array();

@@ -311,6 +311,35 @@ TEST(LspProtocol, OutlineHoverAndCompletionOnAnExample) {
     }
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t b = 0, e; b <= text.size(); b = e + 1) {
+        e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        lines.push_back(text.substr(b, e - b));
+    }
+    return lines;
+}
+
+// The text with a rename's edits applied, from the last to the first.
+std::string applied(const std::string& text, const json& edits) {
+    std::vector<json> sorted(edits.begin(), edits.end());
+    std::sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
+        return std::make_pair(a["range"]["start"]["line"].get<int>(), a["range"]["start"]["character"].get<int>()) >
+               std::make_pair(b["range"]["start"]["line"].get<int>(), b["range"]["start"]["character"].get<int>());
+    });
+    std::vector<std::string> lines = lines_of(text);
+    for (const json& edit : sorted) {
+        std::string& line = lines[edit["range"]["start"]["line"].get<size_t>()];
+        size_t from = edit["range"]["start"]["character"], to = edit["range"]["end"]["character"];
+        line.replace(from, to - from, edit["newText"].get<std::string>());
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    return out;
+}
+
 struct RenameCase {
     const char* name;
     const char* at;
@@ -355,32 +384,81 @@ TEST(LspProtocol, RenamesThatWouldBreakTheFileAreRefused) {
     ASSERT_TRUE(r->contains("result")) << r->dump();
     json edits = (*r)["result"]["changes"][uri];
     EXPECT_EQ(edits.size(), 3u) << "the declaration, the header and the START line's call";
-    // Applied from the last to the first, the edits make a text that compiles.
-    std::vector<json> sorted(edits.begin(), edits.end());
-    std::sort(sorted.begin(), sorted.end(), [](const json& a, const json& b) {
-        return std::make_pair(a["range"]["start"]["line"].get<int>(), a["range"]["start"]["character"].get<int>()) >
-               std::make_pair(b["range"]["start"]["line"].get<int>(), b["range"]["start"]["character"].get<int>());
-    });
-    std::vector<std::string> lines;
-    for (size_t b = 0, e; b <= text.size(); b = e + 1) {
-        e = text.find('\n', b);
-        if (e == std::string::npos) e = text.size();
-        lines.push_back(text.substr(b, e - b));
-    }
-    for (const json& edit : sorted) {
-        std::string& line = lines[edit["range"]["start"]["line"].get<size_t>()];
+    // Each edit replaces the old name, and together they make a text that compiles.
+    std::vector<std::string> lines = lines_of(text);
+    for (const json& edit : edits) {
         size_t from = edit["range"]["start"]["character"], to = edit["range"]["end"]["character"];
-        EXPECT_EQ(line.substr(from, to - from), "main");
-        line.replace(from, to - from, edit["newText"].get<std::string>());
+        EXPECT_EQ(lines[edit["range"]["start"]["line"].get<size_t>()].substr(from, to - from), "main");
     }
-    std::string renamed;
-    for (size_t i = 0; i < lines.size(); ++i) renamed += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    std::string renamed = applied(text, edits);
     server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
                                              {"contentChanges", {{{"text", renamed}}}}});
     std::optional<json> published = server.notification("textDocument/publishDiagnostics");
     ASSERT_TRUE(published);
     EXPECT_EQ((*published)["params"]["version"], 2);
     EXPECT_EQ((*published)["params"]["diagnostics"], json::array());
+}
+
+// Names are not kept in the disassembler file, so a rename's text compiles
+// into the same file; each case is a place where the names are read as the
+// compiler reads them, and the number of places the rename changes.
+TEST(LspProtocol, ARenameLeavesTheDisassemblerFileAsItWas) {
+    const std::string clock = "CLOCK: CK = { name = \"CLK\", channel = 95, edge = rising }\n";
+    const std::string label = "LABEL: DATA = { name = \"DATA\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\n";
+    const std::string sequence = "CLOCKSEQ: CYCLE = { CK }\n";
+    const std::string format = "%%FORMAT\n" + clock + label + sequence;
+    const struct {
+        const char* what;
+        std::string text;
+        const char* at;
+        int skip;
+        size_t edits;
+    } cases[] = {
+        {"a mergeclock matches its clock exactly",
+         "%%FORMAT\n" + clock + "CLOCK: ck = { name = \"CLK2\", channel = 94, edge = rising, required = no, mergeclock = ck }\n" +
+             label + sequence + "%%START\n(CYCLE) ! NEXT !\n",
+         "CK =", 0, 2},
+        {"a comparison's value is the variable, not a label alias of the same name",
+         "%%DEF\nint COUNT;\n%%EQU\nLT: main\nDATA: COUNT\n" + format +
+             "%%START\n(CYCLE) ! main !\n%%main\n(CYCLE, DATA > COUNT) ! {COUNT = 1} NEXT !\n",
+         "COUNT;", 0, 3},
+        {"a byte-order mark before the first header", "\xEF\xBB\xBF" + format + "%%START\n(CYCLE, DATA = 0x..) ! NEXT !\n",
+         "DATA = 0x", 0, 2},
+        {"a percent sign before < in a print string",
+         format + "%%START\n(CYCLE) ! \"100%%<DATA>s\" \"\\%<DATA>s\" NEXT !\n", "DATA = {", 0, 2},
+        {"a table named like a section keyword", "%%EQU\nLT: Format\n" + format + "%%START\n(CYCLE) ! Format !\n%%Format\n"
+             "(CYCLE, DATA = 0x01) ! NEXT !\n", "Format", 0, 3},
+        {"comments behind an entry and a header",
+         "%%FORMAT\n" + clock + "/* */ " + label + sequence + "%%START /* was:\n%%DEF\n*/\n(CYCLE, DATA = 0x..) ! NEXT !\n",
+         "DATA = 0x", 0, 2},
+        {"a FORMAT line of a label identifier and its colon",
+         "%%EQU\nDATA: data\n%%FORMAT\n" + clock + "DATA: passed over\n" + label + sequence +
+             "%%START\n(CYCLE, DATA = 0x..) ! NEXT !\n", "DATA = 0x", 0, 4},
+    };
+    PipeClient server(server_path);
+    server.start();
+    int id = 1, version = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.open(uri + std::to_string(++version), c.text);
+        json params = at(uri + std::to_string(version), place_of(c.text, c.at, c.skip));
+        params["newName"] = "QZX";
+        server.request(++id, "textDocument/rename", params);
+        std::optional<json> r = server.response(id);
+        ASSERT_TRUE(r);
+        if (!r->contains("result")) {  // and on to the next case
+            ADD_FAILURE() << r->dump();
+            continue;
+        }
+        json edits = (*r)["result"]["changes"][uri + std::to_string(version)];
+        EXPECT_EQ(edits.size(), c.edits) << edits.dump();
+        test_support::TempDir before, after;
+        test_support::RunResult a = test_support::compile_text(before, c.text);
+        test_support::RunResult b = test_support::compile_text(after, applied(c.text, edits));
+        EXPECT_EQ(a.code, 0) << a.out;
+        EXPECT_EQ(b.code, 0) << b.out << applied(c.text, edits);
+        EXPECT_EQ(test_support::read_file(before.file("prog.dis")), test_support::read_file(after.file("prog.dis")));
+    }
 }
 
 // Bad input of every kind gets its error response or is dropped, and the
