@@ -244,6 +244,9 @@ bool ends_section(int code) {
 }  // namespace
 
 std::span<const KeywordEntry> format_entry_words() { return format_keywords; }
+std::span<const KeywordEntry> threshold_type_words() { return threshold_types; }
+std::span<const KeywordEntry> block_size_words() { return block_sizes; }
+std::span<const KeywordEntry> symbolic_display_words() { return symbolic_words; }
 
 // format-section := format-line*
 // format-line    := format-keyword ':' entry | label-identifier ':' text

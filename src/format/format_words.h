@@ -16,5 +16,9 @@ std::span<const KeywordEntry> qualifier_level_words();
 std::span<const KeywordEntry> label_attribute_words();
 std::span<const KeywordEntry> label_radix_words();
 std::span<const KeywordEntry> label_type_words();
+std::span<const KeywordEntry> threshold_type_words();
+std::span<const KeywordEntry> block_size_words();
+std::span<const KeywordEntry> symbolic_display_words();
+std::span<const KeywordEntry> symbol_view_size_words();
 
 }  // namespace dscc

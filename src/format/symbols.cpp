@@ -4,6 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "base/symbol_notes.h"
+#include "format/format_words.h"
 #include "format/labels.h"
 #include "lexer/bit_patterns.h"
 #include "lexer/keywords.h"
@@ -131,5 +132,7 @@ void recheck_symbol_values(Context& ctx, const LabelEntry& label) {
             report(ctx, msg::symbol_second_value_too_big, symbol.name);
     }
 }
+
+std::span<const KeywordEntry> symbol_view_size_words() { return view_size_words; }
 
 }  // namespace dscc

@@ -123,7 +123,7 @@ std::string label_detail(const Context& ctx, int slot) {
     static const char* const radixes[] = {"bin", "oct", "dec", "hex", "ascii", "symbolic"};
     if (label.print_radix < 6) text += std::string("; radix ") + radixes[label.print_radix];
     if (!(label.flags & LABEL_REQUIRED)) text += "; not required";
-    if (label.marker & 1) text += "; in " + std::to_string(ctx.format.part_count) + " parts";
+    if ((label.marker & 1) && ctx.format.part_count > 1) text += "; in " + std::to_string(ctx.format.part_count) + " parts";
     return text;
 }
 

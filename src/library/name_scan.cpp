@@ -89,7 +89,14 @@ public:
                 word(i, end);
                 i = end;
             } else if (c >= '0' && c <= '9') {
-                i = skip_number(i);
+                size_t end = skip_number(i);
+                // Inside a number or a bit pattern: no name is typed there.
+                if (end > stop || (end == stop && !is_name_char(line[end - 1]))) {
+                    in_number_ = true;
+                    i = stop;
+                    break;
+                }
+                i = end;
             } else if (c == '"') {
                 i = skip_string(i, stop);
             } else if (c == '\'') {
@@ -124,7 +131,7 @@ public:
             p.place = label && chain_ ? NamePlace::print_label : NamePlace::text;
             return p;
         }
-        if (in_comment_) return p;
+        if (in_comment_ || in_number_) return p;
         p.place = current_place(prefix, true);
         if (section_ == SectionKind::format && depth_ > 0) {
             bool qualifier = depth_ >= 2 && attribute_[1] == "qualifier";
@@ -143,6 +150,7 @@ private:
         if (!in_comment_) after_end_ = false;
         header_mark_ = false;
         in_string_ = false;
+        in_number_ = false;
         bool continued = continued_ || in_comment_;
         continued_ = false;
         first_on_line_ = !continued && !(section_ == SectionKind::format && depth_ > 0);
@@ -426,6 +434,7 @@ private:
     bool first_on_line_ = true;
     bool header_mark_ = false;
     bool in_string_ = false;
+    bool in_number_ = false;  // the place is inside a number or a bit pattern
 
     // FORMAT: the entry, the depth of its braces, the attribute at each depth.
     char entry_ = 0;

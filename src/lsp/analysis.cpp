@@ -327,7 +327,8 @@ json Analysis::document_symbols(bool hierarchical, const std::string& uri, Encod
         const DeclaredSymbol& s = symbols[i];
         json detail = s.detail;
         if (s.kind == SymbolKind::section && s.name == "FORMAT" && result_.table_space_percent >= 0)
-            detail = s.detail + ", " + std::to_string(result_.table_space_percent) + "% of the table space used";
+            detail = s.detail + ", " + std::to_string(result_.table_space_percent) + "% of the table space" +
+                     (result_.table_space_percent > 100 ? ": too large" : " used");
         return json{{"name", s.name}, {"detail", detail}, {"kind", lsp_kind(s)}, {"range", lines_range(i, last_line)},
                     {"selectionRange", selection(i)}};
     };
@@ -412,7 +413,10 @@ json Analysis::hover(Position at, Encoding e) const {
         name = name.substr(0, std::min(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), name.size()));
         if (same_folded(name, "FORMAT")) {
             text = "**FORMAT section**";
-            if (result_.table_space_percent >= 0)
+            // The compiler's own words: a figure over 100 is error 4, no use.
+            if (result_.table_space_percent > 100)
+                text += "\n\nresulting table too large: " + std::to_string(result_.table_space_percent) + " %";
+            else if (result_.table_space_percent >= 0)
                 text += "\n\nUsed " + std::to_string(result_.table_space_percent) + "% of maximum table space.";
             else
                 text += "\n\nThe table space is known once the description compiles.";
@@ -433,13 +437,37 @@ json Analysis::hover(Position at, Encoding e) const {
 
 json Analysis::completion(Position at, Encoding e) const {
     std::string_view line = document_.line(at.line);
-    CursorPlace place = place_at(document_.text(), at.line, static_cast<int>(Document::bytes_of(line, at.character, e)));
+    size_t column = Document::bytes_of(line, at.character, e);
+    CursorPlace place = place_at(document_.text(), at.line, static_cast<int>(column));
     json items = json::array();
     auto declared = [&](std::initializer_list<SymbolKind> kinds, int kind) {
         for (const DeclaredSymbol& s : result_.symbols)
             for (SymbolKind k : kinds)
                 if (s.kind == k) items.push_back(item(s.name, kind, s.detail));
     };
+    // What stands before the word on its line: the last sign, the word
+    // before it, and the first word, which names a FORMAT entry.
+    std::string_view before = line.substr(0, std::min(line.size(), column - std::min(column, place.prefix.size())));
+    size_t sign_at = before.find_last_not_of(" \t");
+    char last = sign_at == std::string_view::npos ? '\0' : before[sign_at];
+    std::string_view trimmed = before.substr(0, sign_at == std::string_view::npos ? 0 : sign_at + 1);
+    size_t word_at = trimmed.size();
+    while (word_at > 0 && is_name_char(trimmed[word_at - 1])) --word_at;
+    std::string_view word_before = trimmed.substr(word_at);
+    size_t first_at = line.find_first_not_of(" \t");
+    std::string_view first_word = first_at == std::string_view::npos ? "" : line.substr(first_at);
+    first_word = first_word.substr(0, std::min(first_word.size(), first_word.find_first_not_of(
+                                                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
+    // Clocks that a FORMAT entry here may name: those declared on this line or before.
+    auto clocks_so_far = [&] {
+        for (size_t i = 0; i < result_.symbols.size(); ++i) {
+            const DeclaredSymbol& s = result_.symbols[i];
+            std::optional<NameToken> t = s.kind == SymbolKind::clock ? declaration_token(static_cast<int>(i)) : std::nullopt;
+            if (t && t->line <= at.line) items.push_back(item(s.name, C_EVENT, s.detail));
+        }
+    };
+    // Behind '$' only the digits of a local variable may follow.
+    if (!before.empty() && before.back() == '$') return {{"isIncomplete", false}, {"items", items}};
     switch (place.place) {
     case NamePlace::header:
         add_words(items, section_keywords, C_MODULE);
@@ -449,8 +477,12 @@ json Analysis::completion(Position at, Encoding e) const {
         add_words(items, format_entry_words(), C_KEYWORD, ": ");
         break;
     case NamePlace::format_clock:
+        clocks_so_far();
+        // "none" stands alone in a label's clock list, and never in a sequence.
+        if (place.entry != 'S' && last == '{') items.push_back(item("none", C_KEYWORD));
+        break;
     case NamePlace::merge_clock:
-        declared({SymbolKind::clock}, C_EVENT);
+        clocks_so_far();
         items.push_back(item("none", C_KEYWORD));
         break;
     case NamePlace::format_word: {
@@ -462,7 +494,13 @@ json Analysis::completion(Position at, Encoding e) const {
             break;
         }
         const std::string& a = place.attribute;
-        if (a == "edge") add_words(items, clock_edge_words(), C_ENUM);
+        if (a.empty() && same_folded(first_word, "SYMBOLIC")) add_words(items, symbolic_display_words(), C_ENUM);
+        else if (a.empty() && same_folded(first_word, "BLOCKSIZE")) add_words(items, block_size_words(), C_ENUM);
+        else if (a.empty() && same_folded(first_word, "PODS") && before.find('{') != std::string_view::npos)
+            add_words(items, threshold_type_words(), C_ENUM);
+        else if (a.empty() && same_folded(first_word, "PODS")) items.push_back(item("threshold", C_FIELD));
+        else if (a == "symbolviewsize") add_words(items, symbol_view_size_words(), C_ENUM);
+        else if (a == "edge") add_words(items, clock_edge_words(), C_ENUM);
         else if (a == "levels") add_words(items, qualifier_level_words(), C_ENUM);
         else if (a == "radix") add_words(items, label_radix_words(), C_ENUM);
         else if (a == "type") add_words(items, label_type_words(), C_ENUM);
@@ -474,18 +512,30 @@ json Analysis::completion(Position at, Encoding e) const {
         break;
     }
     case NamePlace::def_type:
+        if (last == '#') {
+            items.push_back(item("define", C_KEYWORD, {}, "define "));
+            break;
+        }
         for (const char* w : {"int", "char", "long", "unsigned", "static"}) items.push_back(item(w, C_KEYWORD));
         if (place.line_start) items.push_back(item("#define", C_KEYWORD, {}, "#define "));
+        break;
+    case NamePlace::def_name:
+        // A second type word: "unsigned int", "unsigned char", "static char".
+        if (same_folded(word_before, "unsigned"))
+            for (const char* w : {"int", "char"}) items.push_back(item(w, C_KEYWORD));
+        if (same_folded(word_before, "static")) items.push_back(item("char", C_KEYWORD));
         break;
     case NamePlace::equ_head:
         for (const char* w : {"LT", "IT", "VT"}) items.push_back(item(std::string(w) + ":", C_KEYWORD, {}, std::string(w) + ": "));
         declared({SymbolKind::label}, C_FIELD);
         break;
     case NamePlace::condition:
+        // What a comparison begins with; START conditions name clock
+        // sequences and labels only.
         declared({SymbolKind::clock_sequence}, C_ENUM);
         declared({SymbolKind::label, SymbolKind::label_identifier}, C_FIELD);
+        if (place.section == SectionKind::start) break;
         declared({SymbolKind::variable}, C_VARIABLE);
-        declared({SymbolKind::define}, C_CONSTANT);
         add_words(items, tell_keywords, C_KEYWORD);
         break;
     case NamePlace::condition_value:
@@ -496,11 +546,19 @@ json Analysis::completion(Position at, Encoding e) const {
         add_words(items, command_keywords, C_KEYWORD);
         declared({SymbolKind::table}, C_FUNCTION);
         break;
-    case NamePlace::operand:
+    case NamePlace::operand: {
+        // In brackets a table call's operand; in a block the destination of
+        // an operation (after '{' or ';') is a variable, what it takes may
+        // also be a define or TELL.
+        size_t bracket = before.rfind('['), block = before.rfind('{');
+        bool in_brackets = bracket != std::string_view::npos && (block == std::string_view::npos || bracket > block) &&
+                           before.find(']', bracket) == std::string_view::npos;
         declared({SymbolKind::variable}, C_VARIABLE);
+        if (!in_brackets && (last == '{' || last == ';')) break;
         declared({SymbolKind::define}, C_CONSTANT);
-        add_words(items, tell_keywords, C_KEYWORD);
+        if (!in_brackets) add_words(items, tell_keywords, C_KEYWORD);
         break;
+    }
     case NamePlace::print_label: declared({SymbolKind::label, SymbolKind::label_identifier}, C_FIELD); break;
     case NamePlace::text:
         if (place.line_start && !place.prefix.empty()) break;

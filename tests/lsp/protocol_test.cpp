@@ -292,7 +292,8 @@ TEST(LspProtocol, OutlineHoverAndCompletionOnAnExample) {
     } completions[] = {
         {"! \"NOP\" {COUNT", 2, {"NEXT", "PREV", "main", "reg8"}, "COUNT"},      // a command chain
         {"(MEM, DATA = 0x00)", 1, {"MEM", "DATA", "address", "COUNT", "TELL"}, "NEXT"},  // a condition
-        {"{COUNT = COUNT + 1}", 1, {"COUNT", "PREFIX", "CB"}, "MEM"},            // a block of operations
+        {"{COUNT = COUNT + 1}", 9, {"COUNT", "PREFIX", "CB"}, "MEM"},            // a block of operations
+        {"{COUNT = COUNT + 1}", 1, {"COUNT", "PREFIX"}, "CB"},                   // its destination
         {"edge = rising, polarity = -,", 7, {"rising", "falling", "any"}, "MREQ"},
         {"clocks = {MREQ", 10, {"MREQ", "IORQ"}, "ADDR"},
         {"%%main", 2, {"FORMAT", "START", "main", "bits"}, "NEXT"},
@@ -308,6 +309,87 @@ TEST(LspProtocol, OutlineHoverAndCompletionOnAnExample) {
         for (const char* word : c.offers)
             EXPECT_NE(std::find(labels.begin(), labels.end(), word), labels.end()) << word;
         EXPECT_EQ(std::find(labels.begin(), labels.end(), c.not_offered), labels.end()) << c.not_offered;
+    }
+}
+
+// Hover says what the compiler says: a label of one part is not "in 1
+// parts", and an image too large for the table space has no share used.
+TEST(LspProtocol, HoverSaysWhatTheCompilerSays) {
+    std::string symbols;
+    for (int i = 0; i < 1638; ++i) symbols += ",\n  symbol = { \"s" + std::to_string(i) + "\", 1 }";
+    const std::string big = "%%FORMAT\nCLOCK: C1 = { name = \"C1\", channel = 95, edge = rising }\n"
+                            "LABEL: ADDR = { name = \"ADDR\", channels = {7, 6, 5, 4, 3, 2, 1, 0}" + symbols +
+                            " }\nCLOCKSEQ: S1 = { C1 }\n%%START\n(S1, ADDR = 0x..) ! NEXT !\n";
+    test_support::TempDir dir;
+    ASSERT_NE(test_support::compile_text(dir, big).out.find("resulting table too large"), std::string::npos);
+    PipeClient server(server_path);
+    server.start();
+    server.open(uri, big);
+    int id = 1;
+    auto hover = [&](Place p) {
+        server.request(++id, "textDocument/hover", at(uri, p));
+        std::optional<json> answer = server.response(id);
+        return answer && (*answer)["result"].is_object() ? (*answer)["result"]["contents"]["value"].get<std::string>()
+                                                         : std::string();
+    };
+    std::string format = hover(place_of(big, "%%FORMAT"));
+    EXPECT_NE(format.find("resulting table too large: "), std::string::npos) << format;
+    EXPECT_EQ(format.find("Used "), std::string::npos) << format;
+    std::string label = hover(place_of(big, "ADDR = 0x.."));
+    EXPECT_NE(label.find("8 channels"), std::string::npos) << label;
+    EXPECT_EQ(label.find("parts"), std::string::npos) << label;
+}
+
+// Completion offers what may stand at the place and nothing the compiler
+// would refuse there. Each text has a '|' where completion is asked.
+TEST(LspProtocol, CompletionOffersWhatMayStandThere) {
+    const std::string head = "%%DEF\nint COUNT;\n#define LIMIT 3\n%%EQU\nLT: main\nIT: imm\n%%FORMAT\n"
+                             "CLOCK: CK = { name = \"CLK\", channel = 95, edge = rising, mergeclock = CK }\n";
+    const std::string rest = "LABEL: DATA = { name = \"DATA\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\n"
+                             "CLOCKSEQ: CYCLE = { CK }\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<const char*> offers, not_offered;
+    } cases[] = {
+        {"a second type word", "%%DEF\nunsigned |", {"int", "char"}, {"long", "static"}},
+        {"the word behind #", "%%DEF\n#|", {"define"}, {"int"}},
+        {"behind $", head + rest + "%%START\n! main !\n%%main\n(CYCLE) ! {COUNT = $|} NEXT !\n", {}, {"COUNT", "TELL"}},
+        {"inside a bit pattern", head + rest + "%%START\n! main !\n%%main\n(DATA = 0b[|..]......) ! NEXT !\n", {},
+         {"COUNT", "DATA"}},
+        {"a table call's operand", head + rest + "%%START\n! main !\n%%main\n(CYCLE) ! imm[|] NEXT !\n",
+         {"COUNT", "LIMIT"}, {"TELL", "TELLPART"}},
+        {"the left side of a comparison", head + rest + "%%START\n! main !\n%%main\n(|) ! NEXT !\n",
+         {"CYCLE", "DATA", "COUNT", "TELL"}, {"LIMIT"}},
+        {"a START condition", head + rest + "%%START\n(|) ! main !\n", {"CYCLE", "DATA"}, {"COUNT", "LIMIT", "TELL"}},
+        {"a later item of a clock list", head + "LABEL: D = { channels = {1}, clocks = {CK, |} }\n", {"CK"}, {"none"}},
+        {"a clock sequence", head + "CLOCKSEQ: S = { |", {"CK"}, {"none"}},
+        {"a clock declared below", head + "LABEL: D = { channels = {1}, clocks = {|} }\nCLOCK: C2 = { channel = 94 }\n",
+         {"CK", "none"}, {"C2"}},
+        {"SYMBOLIC", head + "SYMBOLIC: |", {"yes", "no"}, {}},
+        {"BLOCKSIZE", head + "BLOCKSIZE: |", {"MAX", "MIN"}, {}},
+        {"a threshold", head + "PODS: threshold = { {|", {"ttl", "ecl", "var"}, {}},
+        {"symbolviewsize", head + "LABEL: D = { channels = {1}, symbolviewsize = |", {"MAX", "UNIQ"}, {}},
+    };
+    PipeClient server(server_path);
+    server.start();
+    int id = 1, version = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        Place cursor = place_of(text, "|");
+        text.erase(text.find('|'), 1);
+        std::string name = uri + std::to_string(++version);
+        server.open(name, text);
+        server.request(++id, "textDocument/completion", at(name, cursor));
+        std::optional<json> answer = server.response(id);
+        ASSERT_TRUE(answer);
+        std::vector<std::string> labels;
+        for (const json& i : (*answer)["result"]["items"]) labels.push_back(i["label"]);
+        std::string all;
+        for (const std::string& l : labels) all += l + " ";
+        for (const char* word : c.offers) EXPECT_NE(std::find(labels.begin(), labels.end(), word), labels.end()) << word << " in " << all;
+        for (const char* word : c.not_offered) EXPECT_EQ(std::find(labels.begin(), labels.end(), word), labels.end()) << word << " in " << all;
     }
 }
 
