@@ -166,10 +166,27 @@ json Analysis::diagnostics(Encoding e) const {
     for (const Report& r : result_.diagnostics) {
         int line = report_line(r);
         json range = whole_line(line, e);
-        // Narrowed to the word at the read position: the word that ends
-        // there, or else the one that begins there.
+        // Narrowed to the item the message names, where it stands on the
+        // line (the nearest to the read position, its first word); else to
+        // the word at the read position: the word that ends there, or else
+        // the one that begins there.
         std::string_view text = document_.line(line);
-        if (r.has_line && r.line - 1 == line && r.column >= 0 && static_cast<size_t>(r.column) <= text.size()) {
+        size_t colon = r.text.rfind(": ");
+        std::string_view item = colon == std::string::npos ? std::string_view() : std::string_view(r.text).substr(colon + 2);
+        size_t found = std::string_view::npos;
+        if (r.has_line && r.line - 1 == line && !item.empty()) {
+            size_t near = r.column >= 0 ? static_cast<size_t>(r.column) : text.size();
+            for (size_t at = text.find(item); at != std::string_view::npos; at = text.find(item, at + 1)) {
+                bool whole = (at == 0 || !is_name_char(text[at - 1]) || !is_name_char(item.front())) &&
+                             (at + item.size() >= text.size() || !is_name_char(text[at + item.size()]) ||
+                              !is_name_char(item.back()));
+                if (whole && (found == std::string_view::npos || at <= near)) found = at;
+            }
+        }
+        if (found != std::string_view::npos) {
+            size_t word = item.find_first_of(" \t");
+            range = span_on_line(line, text, found, found + (word == std::string_view::npos ? item.size() : word), e);
+        } else if (r.has_line && r.line - 1 == line && r.column >= 0 && static_cast<size_t>(r.column) <= text.size()) {
             size_t c = static_cast<size_t>(r.column);
             size_t begin = c, end = c;
             if (c > 0 && is_name_char(text[c - 1])) {

@@ -312,6 +312,39 @@ TEST(LspProtocol, OutlineHoverAndCompletionOnAnExample) {
     }
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t b = 0, e; b <= text.size(); b = e + 1) {
+        e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        lines.push_back(text.substr(b, e - b));
+    }
+    return lines;
+}
+
+// A message that names an item marks it on the line, not the word where
+// the compiler's reading stood when it reported.
+TEST(LspProtocol, DiagnosticsMarkTheItemTheyName) {
+    const std::string text = "%%FORMAT\nCLOCK: CK = { name = \"CLK\", channel = 95, edge = rising }\n"
+                             "LABEL: DATA = { name = \"DATA\", channels = {7, 6, 5, 4, 3, 2, 1, 0} }\n"
+                             "CLOCKSEQ: CYCLE = { CK }\n%%START\n(CYCLE) ! \"DATA %q and more %<DATAX>s\" NEXT !\n";
+    PipeClient server(server_path);
+    server.start();
+    server.open(uri, text);
+    std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    const std::string line = lines_of(text)[5];
+    std::vector<std::pair<int, std::string>> marked;
+    for (const json& d : (*published)["params"]["diagnostics"]) {
+        size_t from = d["range"]["start"]["character"], to = d["range"]["end"]["character"];
+        EXPECT_EQ(d["range"]["start"]["line"], 5);
+        marked.emplace_back(d["code"].get<int>(), line.substr(from, to - from));
+    }
+    const std::vector<std::pair<int, std::string>> expected = {{251, "%q"}, {250, "%<DATAX>s"}};
+    EXPECT_EQ(marked, expected);
+}
+
 // Hover says what the compiler says: a label of one part is not "in 1
 // parts", and an image too large for the table space has no share used.
 TEST(LspProtocol, HoverSaysWhatTheCompilerSays) {
@@ -391,17 +424,6 @@ TEST(LspProtocol, CompletionOffersWhatMayStandThere) {
         for (const char* word : c.offers) EXPECT_NE(std::find(labels.begin(), labels.end(), word), labels.end()) << word << " in " << all;
         for (const char* word : c.not_offered) EXPECT_EQ(std::find(labels.begin(), labels.end(), word), labels.end()) << word << " in " << all;
     }
-}
-
-// The lines of a text, without their line ends.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t b = 0, e; b <= text.size(); b = e + 1) {
-        e = text.find('\n', b);
-        if (e == std::string::npos) e = text.size();
-        lines.push_back(text.substr(b, e - b));
-    }
-    return lines;
 }
 
 // The text with a rename's edits applied, from the last to the first.
