@@ -313,6 +313,40 @@ json Analysis::references(const std::string& uri, Position at, bool with_declara
     return list;
 }
 
+// The last line of a FORMAT entry that begins on `first`: where the braces
+// it opens close again, strings and comments aside; `first` when it opens
+// none there.
+int Analysis::entry_last_line(int first) const {
+    int depth = 0;
+    bool opened = false, in_comment = false;
+    for (int l = first; l < document_.line_count(); ++l) {
+        std::string_view t = document_.line(l);
+        bool in_string = false;
+        for (size_t i = 0; i < t.size(); ++i) {
+            char c = t[i];
+            bool pair = i + 1 < t.size();
+            if (in_comment) {
+                if (c == '*' && pair && t[i + 1] == '/') in_comment = false, ++i;
+            } else if (in_string) {
+                if (c == '\\') ++i;
+                else if (c == '"') in_string = false;
+            } else if (c == '"') {
+                in_string = true;
+            } else if (c == '/' && pair && t[i + 1] == '*') {
+                in_comment = true;
+                ++i;
+            } else if (c == '{') {
+                ++depth;
+                opened = true;
+            } else if (c == '}' && opened && --depth == 0) {
+                return l;
+            }
+        }
+        if (!opened || (l + 1 < document_.line_count() && document_.line(l + 1).starts_with("%%"))) return first;
+    }
+    return first;
+}
+
 json Analysis::document_symbols(bool hierarchical, const std::string& uri, Encoding e) const {
     const std::vector<DeclaredSymbol>& symbols = result_.symbols;
     auto lsp_kind = [](const DeclaredSymbol& s) {
@@ -386,7 +420,9 @@ json Analysis::document_symbols(bool hierarchical, const std::string& uri, Encod
                 }
                 continue;
             }
-            json child = entry(i, s.line - 1);
+            bool entry_kind = s.kind == SymbolKind::clock || s.kind == SymbolKind::label ||
+                              s.kind == SymbolKind::clock_sequence;
+            json child = entry(i, entry_kind ? entry_last_line(s.line - 1) : s.line - 1);
             if (s.kind == SymbolKind::label) {
                 child["children"] = json::array();
                 label_child[static_cast<int>(i)] = children.size();

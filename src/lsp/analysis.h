@@ -50,6 +50,7 @@ private:
     int symbol_at(Position at, Encoding e, int& token) const;
     // Where a symbol's name stands on its declaration line.
     std::optional<NameToken> declaration_token(int symbol) const;
+    int entry_last_line(int first) const;
     // The symbol a definition leads to: a table's header, an EQU name's head.
     std::optional<NameToken> definition_token(int symbol) const;
     std::vector<NameToken> occurrences(int symbol) const;

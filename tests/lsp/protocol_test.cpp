@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,6 +344,38 @@ TEST(LspProtocol, DiagnosticsMarkTheItemTheyName) {
     }
     const std::vector<std::pair<int, std::string>> expected = {{251, "%q"}, {250, "%<DATAX>s"}};
     EXPECT_EQ(marked, expected);
+}
+
+// An outline entry's range holds its whole declaration, over every line
+// of a FORMAT entry.
+TEST(LspProtocol, OutlineRangesHoldWholeEntries) {
+    const std::string text = example("z80");
+    PipeClient server(server_path);
+    server.start({{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
+    server.open(uri, text);
+    server.request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+    std::optional<json> answer = server.response(2);
+    ASSERT_TRUE(answer);
+    std::map<std::string, std::pair<int, int>> ranges;  // name -> first and last line
+    for (const json& section : (*answer)["result"])
+        for (const json& child : section.value("children", json::array()))
+            ranges[child["name"]] = {child["range"]["start"]["line"], child["range"]["end"]["line"]};
+    const struct {
+        const char* name;
+        const char* first;  // the entry's first line
+        const char* last;   // a text on its last line
+    } entries[] = {
+        {"MREQ", "CLOCK: MREQ", "qualifier = { channels = {26}"},
+        {"IORQ", "CLOCK: IORQ", "CLOCK: IORQ"},
+        {"DATA", "LABEL: DATA", "clocks = {MREQ, IORQ}, radix = hex }"},
+        {"MEM", "CLOCKSEQ: MEM", "CLOCKSEQ: MEM"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(ranges.count(e.name));
+        EXPECT_EQ(ranges[e.name].first, place_of(text, e.first).line);
+        EXPECT_EQ(ranges[e.name].second, place_of(text, e.last).line);
+    }
 }
 
 // Hover says what the compiler says: a label of one part is not "in 1
