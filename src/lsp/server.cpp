@@ -35,6 +35,9 @@ std::string file_name_of(const std::string& uri) {
 // as the largest or smallest: past the end, or before the start.
 int clamped_int(const json& n) {
     if (n.is_number_unsigned()) return static_cast<int>(std::min<unsigned long long>(n.get<unsigned long long>(), INT_MAX));
+    // A fraction is clamped before it is cut to a whole number: converting
+    // a double beyond the range of the integer is undefined.
+    if (n.is_number_float()) return static_cast<int>(std::clamp<double>(n.get<double>(), INT_MIN, INT_MAX));
     long long v = n.get<long long>();
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }

@@ -646,6 +646,15 @@ TEST(LspProtocol, WhatCannotBeReadChangesNothing) {
     ASSERT_EQ(list.size(), 1u) << list.dump(1);
     EXPECT_EQ(list[0]["message"], "global variable 'A' multiple declared");
     EXPECT_EQ(list[0]["range"]["start"]["line"], 2);
+    // A fraction far beyond the range of int, likewise.
+    json far = {{"range", {{"start", {{"line", 2}, {"character", 1e300}}}, {"end", {{"line", 2}, {"character", 1e300}}}}},
+                {"text", "\nint A;"}};
+    server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 4}}}, {"contentChanges", {far}}});
+    r = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(r);
+    const json& now = (*r)["params"]["diagnostics"];
+    ASSERT_EQ(now.size(), 2u) << now.dump(1);
+    EXPECT_EQ(now[1]["range"]["start"]["line"], 3);
 
     // A header announcing 200 MB, and a body that never comes.
     server.send_raw("Content-Length: 200000000\r\n\r\n{");
