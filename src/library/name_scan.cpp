@@ -4,6 +4,7 @@
 
 #include "base/ascii_fold.h"
 #include "format/format_words.h"
+#include "lexer/lexer_state.h"
 
 namespace dscc {
 
@@ -31,8 +32,6 @@ bool is_format_entry_word(std::string_view w) {
 
 bool is_comparison_char(char c) { return c == '=' || c == '!' || c == '<' || c == '>'; }
 
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
 SectionKind section_of(std::string_view name) {
     if (same_folded(name, "FORMAT")) return SectionKind::format;
     if (same_folded(name, "DEF")) return SectionKind::def;
@@ -52,7 +51,8 @@ public:
         stop = std::min(stop, line.size());
         begin_line();
         // A byte-order mark at the very start is no text.
-        size_t i = line_number == 0 && line.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK ? BYTE_ORDER_MARK.size() : 0;
+        constexpr std::string_view mark = BYTE_ORDER_MARK;
+        size_t i = line_number == 0 && line.starts_with(mark) ? mark.size() : 0;
         while (i < stop && !rest_ignored_) {
             if (in_comment_) {
                 size_t end = line.find("*/", i);

@@ -62,6 +62,16 @@ bool is_identifier(std::string_view word) {
 
 json position_json(Position p) { return {{"line", p.line}, {"character", p.character}}; }
 
+// The letters that a text begins with, behind its blanks: a section
+// keyword behind "%%", or the keyword of a FORMAT entry.
+std::string_view first_word_of(std::string_view text) {
+    size_t b = text.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    size_t e = b;
+    while (e < text.size() && is_name_start(text[e])) ++e;
+    return text.substr(b, e - b);
+}
+
 // Bytes begin..end of one line as a range.
 json span_on_line(int line, std::string_view text, size_t begin, size_t end, Encoding e) {
     return {{"start", position_json({line, Document::units_of(text, begin, e)})},
@@ -460,11 +470,7 @@ json Analysis::hover(Position at, Encoding e) const {
         }
     } else if (line.find("%%") != std::string_view::npos && line.find_first_not_of(" \t") == line.find("%%")) {
         // A section header: the FORMAT header shows how much of the table space the image takes.
-        std::string_view rest = line.substr(line.find("%%") + 2);
-        size_t b = rest.find_first_not_of(" \t");
-        std::string_view name = b == std::string_view::npos ? "" : rest.substr(b);
-        name = name.substr(0, std::min(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), name.size()));
-        if (same_folded(name, "FORMAT")) {
+        if (same_folded(first_word_of(line.substr(line.find("%%") + 2)), "FORMAT")) {
             text = "**FORMAT section**";
             // The compiler's own words: a figure over 100 is error 4, no use.
             if (result_.table_space_percent > 100)
@@ -507,10 +513,7 @@ json Analysis::completion(Position at, Encoding e) const {
     size_t word_at = trimmed.size();
     while (word_at > 0 && is_name_char(trimmed[word_at - 1])) --word_at;
     std::string_view word_before = trimmed.substr(word_at);
-    size_t first_at = line.find_first_not_of(" \t");
-    std::string_view first_word = first_at == std::string_view::npos ? "" : line.substr(first_at);
-    first_word = first_word.substr(0, std::min(first_word.size(), first_word.find_first_not_of(
-                                                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
+    std::string_view first_word = first_word_of(line);
     // Clocks that a FORMAT entry here may name: those declared on this line or before.
     auto clocks_so_far = [&] {
         for (size_t i = 0; i < result_.symbols.size(); ++i) {
