@@ -1,7 +1,8 @@
 // The user guide's statements about what dscc does, each run against the
 // compiler: the line length, FORMAT sections that follow one another,
 // attributes given twice, the limits table, the order in which the image
-// keeps lines and conditions, and the notation disdump shows them in.
+// keeps lines and conditions, the notation disdump shows them in, and the
+// messages that single lines give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -505,3 +506,76 @@ TEST(GuideImage, PrintFormatsAndOperandsAreStoredAsTheGuideSays) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What the guide and the message list say of single lines: which line is a
+// table declaration, how many threshold pairs an entry holds, what a table
+// line may begin with, which item error 102 names, and which messages come
+// for a missing value.
+
+TEST(GuideMessages, LinesGiveTheMessagesTheDocumentsName) {
+    const std::string start = "%%START\n! NEXT !\n";
+    auto pairs = [](int n) {
+        std::string p = "PODS: threshold = { ";
+        for (int i = 1; i < n; ++i) p += "{ttl, ttl}, ";
+        return p + "{ecl, ecl} }\n";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> reports;  // all of them, in order
+    } cases[] = {
+        {"blanks before the colon", "%%EQU\nLT : y\n" + minimal_format + "%%START\n! y !\n%%y\n(S1) ! NEXT !\n", {}},
+        {"two letters, a blank and no colon", "%%EQU\nLT main\n" + minimal_format + start,
+         {"prog.dsc(2): error 60: syntax error: missing ':'", "prog.dsc(2): error 99: missing identifier"}},
+        {"more letters make a label line", "%%EQU\nLTX: x\n" + minimal_format + start,
+         {"prog.dsc(7): error 13: missing definition for label: LTX"}},
+        {"twelve threshold pairs", "%%FORMAT\n" + pairs(12) + minimal_format.substr(9) + start, {}},
+        {"a thirteenth pair", "%%FORMAT\n" + pairs(13) + minimal_format.substr(9) + start,
+         {"prog.dsc(2): error 118: syntax error: missing '}' "}},
+        {"a START line without a chain names the first lookup table",
+         "%%EQU\nLT: first, main\n" + minimal_format +
+             "%%START\n(S1)\n%%main\n(S1) ! NEXT !\n%%first\n(S1) ! NEXT !\n",
+         {"prog.dsc(9): error 102: missing command chain in: first"}},
+        {"a table line that begins with 0", "%%EQU\nLT: main\n" + minimal_format +
+                                                "%%START\n! main !\n%%main\n0 ! NEXT !\n1 ! NEXT !\n",
+         {"prog.dsc(10): error 99: missing identifier",
+          "prog.dsc(10): error 26: syntax error: undefined symbol after condition:",
+          "prog.dsc(11): error 12: syntax error: illegal table line"}},
+        {"values missing or without digits",
+         "%%DEF\nint C;\n%%EQU\nLT: main\n" + minimal_format +
+             "%%START\n! main !\n%%main\n(S1, C = ) ! NEXT !\n(S1) ! {C = } NEXT !\n(S1, C < 0x) ! NEXT !\n"
+             "(S1, C < -) ! NEXT !\n",
+         {"prog.dsc(12): error 99: missing identifier",
+          "prog.dsc(12): error 90: syntax error: undefined or missing operand",
+          "prog.dsc(13): error 99: missing identifier",
+          "prog.dsc(13): error 47: syntax error: undefined or missing operand",
+          "prog.dsc(14): error 71: syntax error: missing number", "prog.dsc(15): error 99: missing identifier",
+          "prog.dsc(15): error 98: syntax error: number expected: ",
+          "prog.dsc(15): error 71: syntax error: missing number"}},
+        {"no index table defined: warning 6 and a warning 5 for each", "%%EQU\nIT: i1, i2\n" + minimal_format + start,
+         {"prog.dsc(9): warning 6: no index tables defined",
+          "prog.dsc(9): warning 5: index table declared but not defined: i1",
+          "prog.dsc(9): warning 5: index table declared but not defined: i2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        RunResult run = compile_text(dir, c.text);
+        EXPECT_EQ(joined(reports(run.out)), joined(c.reports)) << after_banner(run.out);
+    }
+}
+
+// The end of input inside a continued chain is found after the line that
+// says the file is being written, and no file is written.
+TEST(GuideMessages, EndOfInputErrorsFollowCreatingDisassemblerFile) {
+    TempDir dir;
+    RunResult run = compile_text(dir, minimal_format + "%%START\n! NEXT \\\n");
+    EXPECT_EQ(run.code, 1);
+    size_t creating = run.out.find("Creating disassembler file\n");
+    size_t eof = run.out.find("prog.dsc(7): error 103: syntax error: unexpected EOF");
+    ASSERT_NE(creating, std::string::npos) << run.out;
+    ASSERT_NE(eof, std::string::npos) << run.out;
+    EXPECT_LT(creating, eof);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("prog.dis")));
+}
