@@ -1,6 +1,7 @@
 #include "library/name_scan.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/ascii_fold.h"
 #include "format/format_words.h"
@@ -191,7 +192,7 @@ private:
         std::string_view name = line_.substr(i, end - i);
         // Declared tables come first, matched exactly: a table "start" is
         // opened by "%%start", the START table by "%%START".
-        section_ = std::find(tables_.begin(), tables_.end(), name) != tables_.end() ? SectionKind::table : section_of(name);
+        section_ = tables_.contains(name) ? SectionKind::table : section_of(name);
         if (section_ == SectionKind::table) emit(i, end, NamePlace::header);
         depth_ = 0;
         entry_ = 0;
@@ -271,7 +272,7 @@ private:
                 equ_state_ = table_line ? 1 : 2;
                 if (table_line) place = NamePlace::text;
             } else if (place == NamePlace::equ_table) {
-                tables_.emplace_back(w);
+                tables_.emplace(w);
             }
             break;
         case SectionKind::start:
@@ -448,8 +449,9 @@ private:
     // EQU: 0 line start, 1 table names, 2 head read, 3 aliases.
     int equ_state_ = 0;
 
-    // The tables the EQU lines declared so far.
-    std::vector<std::string> tables_;
+    // The tables the EQU lines declared so far: a set, since a text may
+    // declare far more than the compiler keeps, and each header asks.
+    std::set<std::string, std::less<>> tables_;
 
     // Table lines.
     int paren_ = 0;

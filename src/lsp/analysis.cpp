@@ -224,13 +224,19 @@ json Analysis::diagnostics(Encoding e) const {
 int Analysis::token_at(Position at, Encoding e) const {
     std::string_view line = document_.line(at.line);
     size_t byte = Document::bytes_of(line, at.character, e);
-    const std::vector<NameToken>& all = tokens();
-    auto first = std::lower_bound(all.begin(), all.end(), at.line,
-                                  [](const NameToken& t, int line) { return t.line < line; });
-    for (auto it = first; it != all.end() && it->line == at.line; ++it)
-        if (byte >= static_cast<size_t>(it->column) && byte <= static_cast<size_t>(it->column + it->length))
-            return static_cast<int>(it - all.begin());
+    for (const NameToken& t : tokens_on(at.line))
+        if (byte >= static_cast<size_t>(t.column) && byte <= static_cast<size_t>(t.column + t.length))
+            return static_cast<int>(&t - tokens().data());
     return -1;
+}
+
+std::span<const NameToken> Analysis::tokens_on(int line) const {
+    // The scan reads the text in order, so the tokens are sorted by line.
+    const std::vector<NameToken>& all = tokens();
+    auto by_line = [](const NameToken& t, int l) { return t.line < l; };
+    auto first = std::lower_bound(all.begin(), all.end(), line, by_line);
+    auto last = std::lower_bound(first, all.end(), line + 1, by_line);
+    return {first, last};
 }
 
 int Analysis::symbol_at(Position at, Encoding e, int& token) const {
@@ -284,8 +290,8 @@ std::vector<NameToken> Analysis::occurrences(int symbol) const {
 std::optional<NameToken> Analysis::declaration_token(int symbol) const {
     if (symbol < 0) return std::nullopt;
     const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
-    for (const NameToken& t : tokens())
-        if (t.line == s.line - 1 && text_of(t) == s.name && resolve(t) == symbol) return t;
+    for (const NameToken& t : tokens_on(s.line - 1))
+        if (text_of(t) == s.name && resolve(t) == symbol) return t;
     return std::nullopt;
 }
 
@@ -682,13 +688,19 @@ json Analysis::rename(const std::string& uri, Position at, const std::string& ne
         }
     }
     // The edits, and the text they make: it must compile as well as before.
+    // Built in one pass: replacing in place would move the rest of the text
+    // once for every occurrence.
     std::vector<NameToken> places = occurrences(symbol);
-    std::string text = document_.text();
-    std::vector<size_t> offsets;
-    for (const NameToken& t : places)
-        offsets.push_back(document_.offset_of({t.line, 0}, Encoding::utf8) + static_cast<size_t>(t.column));
-    for (size_t i = places.size(); i-- > 0;)
-        text.replace(offsets[i], static_cast<size_t>(places[i].length), new_name);
+    std::string_view old_text = document_.text();
+    std::string text;
+    text.reserve(old_text.size() + places.size() * new_name.size());
+    size_t copied = 0;
+    for (const NameToken& t : places) {
+        size_t at = document_.offset_of({t.line, 0}, Encoding::utf8) + static_cast<size_t>(t.column);
+        text.append(old_text.substr(copied, at - copied)).append(new_name);
+        copied = at + static_cast<size_t>(t.length);
+    }
+    text.append(old_text.substr(copied));
     CompileOptions options;
     options.lint = lint_;
     CompileResult after = compile_source(file_name_, text, options);
@@ -718,7 +730,7 @@ json Analysis::rename(const std::string& uri, Position at, const std::string& ne
     }
     json edits = json::array();
     for (const NameToken& t : places) edits.push_back({{"range", range_of(t, e)}, {"newText", new_name}});
-    return {{"changes", {{uri, edits}}}};
+    return {{"changes", {{uri, std::move(edits)}}}};
 }
 
 }  // namespace dscc::lsp

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ private:
     void to_document_lines();
     // The token under a position, or -1.
     int token_at(Position at, Encoding e) const;
+    // The name tokens of one line of the document.
+    std::span<const NameToken> tokens_on(int line) const;
     // The declared symbol a token stands for, or -1.
     int resolve(const NameToken& token) const;
     // The declared symbol the name under a position stands for, or -1;

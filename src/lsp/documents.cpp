@@ -79,7 +79,19 @@ void Document::replace(const Range& range, const std::string& text, Encoding e) 
     size_t end = offset_of(range.end, e);
     if (end < begin) std::swap(begin, end);
     text_.replace(begin, end - begin, text);
-    index();
+    // Only the index from the change on moves: the line starts inside the
+    // replaced bytes go, the inserted line ends bring theirs, and later
+    // starts shift. Indexing the whole text again made a change of many
+    // ranges cost the square of the document.
+    auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), begin);
+    auto last = std::upper_bound(first, line_starts_.end(), end);
+    size_t removed = end - begin;
+    std::vector<size_t> inserted;
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) inserted.push_back(begin + i + 1);
+    size_t at = static_cast<size_t>(first - line_starts_.begin());
+    first = line_starts_.erase(first, last);
+    line_starts_.insert(first, inserted.begin(), inserted.end());
+    for (size_t i = at + inserted.size(); i < line_starts_.size(); ++i) line_starts_[i] = line_starts_[i] - removed + text.size();
 }
 
 void Document::set_text(std::string text) {

@@ -73,11 +73,26 @@ int Server::run(std::istream& in) {
 }
 
 bool Server::handle(const std::string& body) {
+    // No message of the protocol nests deeply, and the handlers copy what
+    // they read, which recurses: deeper values are dropped while parsing
+    // and the message is refused.
+    constexpr int MAX_NESTING = 64;
+    bool too_deep = false;
+    auto guard = [&too_deep](int depth, json::parse_event_t, json&) {
+        if (depth > MAX_NESTING) too_deep = true;
+        return depth <= MAX_NESTING;
+    };
     json message;
     try {
-        message = json::parse(body);
+        message = json::parse(body, guard);
     } catch (const json::exception& e) {
         respond_error(nullptr, PARSE_ERROR, std::string("Parse error: ") + e.what());
+        return !exited_;
+    }
+    if (too_deep) {
+        json id = message.is_object() ? message.value("id", json()) : json();
+        if (!id.is_number_integer() && !id.is_string()) id = nullptr;
+        respond_error(id, INVALID_REQUEST, "a message nested deeper than " + std::to_string(MAX_NESTING) + " levels");
         return !exited_;
     }
     dispatch(message);

@@ -2,6 +2,8 @@
 // the framing of the byte stream.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -53,6 +55,27 @@ TEST(LspDocuments, IncrementalEditsApplyInOrder) {
     EXPECT_EQ(d.line_count(), 2);
     d.replace({{1, 0}, {0, 0}}, "^", Encoding::utf16);       // a range given backwards
     EXPECT_EQ(d.text().substr(0, 1), "^");
+}
+
+// The line index kept up edit by edit must be the one a fresh document of
+// the same text has: edits across line ends, inserting and removing
+// several, at the start and the end of the text, in CR LF lines.
+TEST(LspDocuments, TheLineIndexFollowsEveryEdit) {
+    const char* pieces[] = {"", "x", "\n", "\r\n", "a\nb\nc", "\n\n", "\xF0\x9F\x98\x80\n", "long line\r\n"};
+    Document d(text, 1);
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 2000; ++step) {
+        auto position = [&] { return Position{pick(d.line_count() + 1), pick(6)}; };
+        Range r{position(), position()};
+        std::string piece = pieces[pick(static_cast<int>(std::size(pieces)))];
+        d.replace(r, piece, step % 2 ? Encoding::utf8 : Encoding::utf16);
+        Document fresh(d.text(), 1);
+        ASSERT_EQ(d.line_count(), fresh.line_count()) << "step " << step;
+        for (int l = 0; l < d.line_count(); ++l) ASSERT_EQ(d.line(l), fresh.line(l)) << "step " << step << " line " << l;
+        for (int l = 0; l <= d.line_count(); ++l)
+            ASSERT_EQ(d.offset_of({l, 3}, Encoding::utf16), fresh.offset_of({l, 3}, Encoding::utf16)) << "step " << step;
+    }
 }
 
 struct FrameCase {

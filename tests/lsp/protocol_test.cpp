@@ -685,6 +685,14 @@ TEST(LspProtocol, BadInputNeverEndsTheServer) {
     expect_error("Content-Length: 8\r\n\r\n{\"jsonrp", -32700);               // not JSON
     expect_error("Content-Length: 2\r\n\r\n[]", -32600);                       // not an object
     expect_error("Content-Length: 4\r\n\r\n\"id\"", -32600);
+    // Parameters nested far deeper than any message of the protocol: a
+    // copy of them would recurse until the stack ends.
+    for (const char* method : {"initialized", "textDocument/hover"}) {
+        std::string deep = std::string(200000, '[') + std::string(200000, ']');
+        std::string nested = std::string("{\"jsonrpc\":\"2.0\",") + (method[0] == 't' ? "\"id\":4," : "") +
+                             "\"method\":\"" + method + "\",\"params\":" + deep + "}";
+        expect_error("Content-Length: " + std::to_string(nested.size()) + "\r\n\r\n" + nested, -32600);
+    }
     // A Content-Length shorter than the body: the rest is passed over and
     // the message behind it is found.
     std::string body = json({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "shutdown!"}}).dump();
