@@ -74,6 +74,11 @@ std::string_view first_word_of(std::string_view text) {
 
 // Bytes begin..end of one line as a range.
 json span_on_line(int line, std::string_view text, size_t begin, size_t end, Encoding e) {
+    // A column the compiler gives may fall on the second byte of a
+    // character; a range holds whole characters.
+    auto inside = [&text](size_t at) { return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    while (begin > 0 && inside(begin)) --begin;
+    while (inside(end)) ++end;
     return {{"start", position_json({line, Document::units_of(text, begin, e)})},
             {"end", position_json({line, Document::units_of(text, end, e)})}};
 }
@@ -147,10 +152,17 @@ json Analysis::range_of(const NameToken& t, Encoding e) const {
                         static_cast<size_t>(t.column + t.length), e);
 }
 
+std::string_view Analysis::line_content(int line) const {
+    std::string_view text = document_.line(line);
+    if (line == 0 && text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(std::size(BYTE_ORDER_MARK) - 1);
+    return text;
+}
+
 json Analysis::whole_line(int line, Encoding e) const {
     std::string_view text = document_.line(line);
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) first = 0;
+    size_t mark = line_content(line).data() - text.data();
+    size_t first = text.find_first_not_of(" \t", mark);
+    if (first == std::string_view::npos) first = mark;
     size_t last = text.find_last_not_of(" \t\r");
     size_t end = last == std::string_view::npos ? text.size() : last + 1;
     return span_on_line(line, text, first, end, e);
@@ -455,7 +467,7 @@ json Analysis::hover(Position at, Encoding e) const {
     std::string text;
     int token;
     int symbol = symbol_at(at, e, token);
-    std::string_view line = document_.line(at.line);
+    std::string_view line = line_content(at.line);
     if (symbol >= 0) {
         const DeclaredSymbol& s = result_.symbols[static_cast<size_t>(symbol)];
         text = std::string("**") + kind_word(s) + "** `" + s.name + "`, declared on line " + std::to_string(s.line);

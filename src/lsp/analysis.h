@@ -58,6 +58,8 @@ private:
     std::optional<NameToken> definition_token(int symbol) const;
     std::vector<NameToken> occurrences(int symbol) const;
     std::string_view text_of(const NameToken& token) const;
+    // A line of the document without the byte-order mark that may open the first.
+    std::string_view line_content(int line) const;
     json range_of(const NameToken& token, Encoding e) const;
     json whole_line(int line, Encoding e) const;
     // The line of a report as the document's line, from 0.

@@ -344,6 +344,28 @@ TEST(LspProtocol, DiagnosticsMarkTheItemTheyName) {
     }
     const std::vector<std::pair<int, std::string>> expected = {{251, "%q"}, {250, "%<DATAX>s"}};
     EXPECT_EQ(marked, expected);
+
+    // The compiler's column may be the second byte of a character; counted
+    // in bytes, a range still holds whole characters.
+    PipeClient bytes(server_path);
+    bytes.start({{"general", {{"positionEncodings", {"utf-8"}}}}});
+    const std::string accented = "%%FORMAT\nCLOCK: CK = { name = \"CLK\", channel = 95, edge = rising }\n"
+                                 "LABEL: DATA = { name = \"DATA\", channels = {7, 6, \xC3\xA9, 4} }\n"
+                                 "CLOCKSEQ: CYCLE = { CK }\n%%START\n! NEXT !\n";
+    bytes.open(uri, accented);
+    published = bytes.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    const std::string label_line = lines_of(accented)[2];
+    const json& list = (*published)["params"]["diagnostics"];
+    ASSERT_FALSE(list.empty());
+    for (const json& d : list) {
+        ASSERT_EQ(d["range"]["start"]["line"], 2) << d.dump();
+        size_t from = d["range"]["start"]["character"], to = d["range"]["end"]["character"];
+        EXPECT_LT(from, to) << d.dump();
+        for (size_t at : {from, to})
+            EXPECT_FALSE(at < label_line.size() && (static_cast<unsigned char>(label_line[at]) & 0xC0) == 0x80)
+                << d.dump();
+    }
 }
 
 // An outline entry's range holds its whole declaration, over every line
@@ -404,6 +426,14 @@ TEST(LspProtocol, HoverSaysWhatTheCompilerSays) {
     std::string label = hover(place_of(big, "ADDR = 0x.."));
     EXPECT_NE(label.find("8 channels"), std::string::npos) << label;
     EXPECT_EQ(label.find("parts"), std::string::npos) << label;
+
+    // A byte-order mark before the first header is passed over, here too.
+    server.open("file:///mark.dsc", "\xEF\xBB\xBF" + test_support::minimal_description);
+    server.request(++id, "textDocument/hover", {{"textDocument", {{"uri", "file:///mark.dsc"}}}, {"position", position({0, 3})}});
+    std::optional<json> marked = server.response(id);
+    ASSERT_TRUE(marked);
+    ASSERT_TRUE((*marked)["result"].is_object()) << marked->dump();
+    EXPECT_NE((*marked)["result"]["contents"]["value"].get<std::string>().find("Used "), std::string::npos);
 }
 
 // Completion offers what may stand at the place and nothing the compiler
