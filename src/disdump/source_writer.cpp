@@ -89,6 +89,12 @@ private:
                     body += text[++i];
                     continue;
                 }
+                // A name keeps no blanks at its end, so one may stand behind
+                // a last backslash, which would otherwise escape the quote.
+                if (i + 1 == text.size() && charset == NAME_CHARSET) {
+                    body += "\\ ";
+                    continue;
+                }
                 exact = false;
                 continue;
             }
@@ -557,12 +563,13 @@ private:
         std::string text;
         for (const std::string& p : pieces) {
             // A piece too long for an indented line of its own takes a line
-            // from its first column, with room for the " \\" or " !" behind.
+            // from its first column, with room for the "\\" behind, which
+            // may follow it without a blank.
             bool alone = p.size() + 6 > LONGEST_LINE;
-            if (p.size() + 2 > LONGEST_LINE) differ(section, "a table line holds " + p.substr(0, 40) +
+            if (p.size() + 1 > LONGEST_LINE) differ(section, "a table line holds " + p.substr(0, 40) +
                                                                  "..., which is longer than a line of the description");
             if (!text.empty() && (alone || text.size() + p.size() + 1 > WRAP)) {
-                line(text + " \\");
+                line(text + (text.size() + 2 > LONGEST_LINE ? "\\" : " \\"));
                 text = alone ? "" : "    ";
             } else if (!text.empty() && text != "    ") {
                 text += " ";

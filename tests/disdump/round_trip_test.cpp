@@ -153,6 +153,13 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
          FORMAT + "%%START\n! \"%%0s\" \"a%%1.4s\" \"%%%%0s\" \"%%<DATA>s\" NEXT !\n", nullptr},
         {"a print string as long as a line allows", FORMAT + "%%START\n! \\\n\"" + std::string(250, 'x') + "\" !\n",
          nullptr},
+        {"a print string that leaves room only for the backslash behind it",
+         FORMAT + "%%START\n! \\\n\"" + std::string(251, 'x') + "\"\\\n!\n", nullptr},
+        {"names that end in a backslash",
+         "%%FORMAT\nCLOCK: C1 = { name = \"K\\ \", channel = 95, edge = rising }\n"
+         "LABEL: DATA = { name = \"D\\ \", channels = {7, 6, 5, 4, 3, 2, 1, 0}, symbol = { \"S\\ \", 0x01 } }\n"
+         "CLOCKSEQ: S1 = { C1 }\n%%START\n(S1) ! NEXT !\n",
+         nullptr},
         {"an empty START table and a lookup line of conditions only with a comparison",
          "%%DEF\nint COUNT;\n%%EQU\nLT: main\n" + FORMAT + "%%START\n%%main\n(DATA = 0x2., COUNT > 3)\n",
          "The START table is empty"},
