@@ -73,6 +73,13 @@ std::string_view first_word_of(std::string_view text) {
 }
 
 // Bytes begin..end of one line as a range.
+// Where each line begins that ends at a line feed, as the name scan reads them.
+std::vector<size_t> feed_line_starts(std::string_view text) {
+    std::vector<size_t> starts{0};
+    for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) starts.push_back(i + 1);
+    return starts;
+}
+
 json span_on_line(int line, std::string_view text, size_t begin, size_t end, Encoding e) {
     // A column the compiler gives may fall on the second byte of a
     // character; a range holds whole characters.
@@ -112,7 +119,7 @@ Analysis::Analysis(const Document& document, const std::string& file_name, bool 
 void Analysis::to_document_lines() {
     // Nothing moves unless a line takes more than one read, or a byte-order
     // mark passed over moves the columns of the first.
-    bool moved = document_.text().starts_with(BYTE_ORDER_MARK);
+    bool moved = document_.text().starts_with(BYTE_ORDER_MARK) || document_.has_lone_returns();
     for (int i = 0; i < document_.line_count() && !moved; ++i)
         moved = document_.line(i).size() >= static_cast<size_t>(MAX_LINE_READ);
     if (!moved) return;
@@ -122,6 +129,14 @@ void Analysis::to_document_lines() {
         size_t at = static_cast<size_t>(line) - 1;
         if (at < starts.size()) {
             Position begins = document_.position_of(starts[at], Encoding::utf8);
+            if (column && *column >= 0 && document_.has_lone_returns()) {
+                // The compiler's line may hold lone carriage returns, which
+                // end the editor's lines: the column's byte decides the line.
+                Position p = document_.position_of(starts[at] + static_cast<size_t>(*column), Encoding::utf8);
+                *column = p.character;
+                line = p.line + 1;
+                return;
+            }
             if (column && *column >= 0) *column += begins.character;
             line = begins.line + 1;
         } else {
@@ -137,7 +152,19 @@ void Analysis::to_document_lines() {
 }
 
 const std::vector<NameToken>& Analysis::tokens() const {
-    if (!tokens_) tokens_ = scan_names(document_.text());
+    if (tokens_) return *tokens_;
+    tokens_ = scan_names(document_.text());
+    if (document_.has_lone_returns()) {
+        // The scan reads lines as the compiler does, to the line feed; a
+        // lone carriage return before a name puts it on a later line here.
+        std::vector<size_t> starts = feed_line_starts(document_.text());
+        for (NameToken& t : *tokens_) {
+            Position p = document_.position_of(starts[static_cast<size_t>(t.line)] + static_cast<size_t>(t.column),
+                                               Encoding::utf8);
+            t.line = p.line;
+            t.column = p.character;
+        }
+    }
     return *tokens_;
 }
 
@@ -515,7 +542,16 @@ json Analysis::hover(Position at, Encoding e) const {
 json Analysis::completion(Position at, Encoding e) const {
     std::string_view line = document_.line(at.line);
     size_t column = Document::bytes_of(line, at.character, e);
-    CursorPlace place = place_at(document_.text(), at.line, static_cast<int>(column));
+    int scan_line = at.line;
+    if (document_.has_lone_returns()) {
+        // The scan's lines end at line feeds only.
+        size_t offset = document_.offset_of({at.line, 0}, Encoding::utf8) + column;
+        std::vector<size_t> starts = feed_line_starts(document_.text());
+        auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+        scan_line = static_cast<int>(after - starts.begin()) - 1;
+        column = offset - starts[static_cast<size_t>(scan_line)];
+    }
+    CursorPlace place = place_at(document_.text(), scan_line, static_cast<int>(column));
     json items = json::array();
     auto declared = [&](std::initializer_list<SymbolKind> kinds, int kind) {
         for (const DeclaredSymbol& s : result_.symbols)

@@ -17,14 +17,30 @@ int sequence_bytes(unsigned char c) {
 
 }  // namespace
 
+// Whether a line ends behind text_[i]: a line feed, or a carriage return
+// that no line feed follows (the protocol's three line ends).
+bool Document::ends_line(size_t i) const {
+    char c = text_[i];
+    return c == '\n' || (c == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'));
+}
+
 void Document::index() {
     line_starts_.assign(1, 0);
     const char* data = text_.data();
     size_t n = text_.size();
+    lone_returns_ = 0;
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<size_t>(p - data))));) {
         ++p;
         line_starts_.push_back(static_cast<size_t>(p - data));
     }
+    // Rare: only then is the index built again with them.
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', n - static_cast<size_t>(p - data))));) {
+        if (static_cast<size_t>(++p - data) == n || *p != '\n') ++lone_returns_;
+    }
+    if (lone_returns_ == 0) return;
+    line_starts_.assign(1, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (ends_line(i)) line_starts_.push_back(i + 1);
 }
 
 std::string_view Document::line(int number) const {
@@ -78,20 +94,31 @@ void Document::replace(const Range& range, const std::string& text, Encoding e) 
     size_t begin = offset_of(range.start, e);
     size_t end = offset_of(range.end, e);
     if (end < begin) std::swap(begin, end);
+    // Carriage returns counted before and after: a lone one ends a line,
+    // and an edit may part or join a return and a line feed beside it.
+    size_t lo = begin > 0 ? begin - 1 : 0;
+    auto returns = [this](size_t from, size_t to) {
+        size_t n = 0;
+        for (size_t i = from; i < std::min(to, text_.size()); ++i) n += text_[i] == '\r' && ends_line(i);
+        return n;
+    };
+    lone_returns_ -= returns(lo, end + 1);
     text_.replace(begin, end - begin, text);
-    // Only the index from the change on moves: the line starts inside the
-    // replaced bytes go, the inserted line ends bring theirs, and later
-    // starts shift. Indexing the whole text again made a change of many
-    // ranges cost the square of the document.
-    auto first = std::upper_bound(line_starts_.begin(), line_starts_.end(), begin);
+    lone_returns_ += returns(lo, begin + text.size() + 1);
+    // Only the index from the change on moves: the line ends behind the
+    // bytes from the one before the change to its last are found again,
+    // and later starts shift. Indexing the whole text again made a change
+    // of many ranges cost the square of the document.
+    auto first = std::lower_bound(line_starts_.begin(), line_starts_.end(), std::max<size_t>(begin, 1));
     auto last = std::upper_bound(first, line_starts_.end(), end);
     size_t removed = end - begin;
-    std::vector<size_t> inserted;
-    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) inserted.push_back(begin + i + 1);
+    std::vector<size_t> found;
+    for (size_t i = lo; i < begin + text.size(); ++i)
+        if (ends_line(i)) found.push_back(i + 1);
     size_t at = static_cast<size_t>(first - line_starts_.begin());
     first = line_starts_.erase(first, last);
-    line_starts_.insert(first, inserted.begin(), inserted.end());
-    for (size_t i = at + inserted.size(); i < line_starts_.size(); ++i) line_starts_[i] = line_starts_[i] - removed + text.size();
+    line_starts_.insert(first, found.begin(), found.end());
+    for (size_t i = at + found.size(); i < line_starts_.size(); ++i) line_starts_[i] = line_starts_[i] - removed + text.size();
 }
 
 void Document::set_text(std::string text) {

@@ -32,8 +32,12 @@ public:
     const std::string& text() const { return text_; }
     long long version() const { return version_; }
     int line_count() const { return static_cast<int>(line_starts_.size()); }
-    // A line without its line end (a carriage return before a line feed dropped).
+    // A line without its line end. Lines end as the protocol has them: at a
+    // line feed, a carriage return and line feed, or a lone carriage return.
     std::string_view line(int number) const;
+    // Whether a carriage return without a line feed ends a line somewhere;
+    // the compiler reads one as a character of its line.
+    bool has_lone_returns() const { return lone_returns_ > 0; }
 
     // Positions past a line's end or past the last line are taken as the end
     // of that line or of the text, as the protocol asks.
@@ -49,7 +53,9 @@ public:
 
 private:
     void index();
+    bool ends_line(size_t i) const;
     std::string text_;
+    size_t lone_returns_ = 0;
     long long version_ = 0;
     std::vector<size_t> line_starts_{0};
 };

@@ -46,6 +46,23 @@ TEST(LspDocuments, PositionsCountUtf16UnitsOrBytes) {
     EXPECT_EQ(p.character, 2);
 }
 
+TEST(LspDocuments, ALoneCarriageReturnEndsALine) {
+    Document d("a\rb\r\nc\r", 1);
+    ASSERT_EQ(d.line_count(), 4);
+    EXPECT_EQ(d.line(0), "a");
+    EXPECT_EQ(d.line(1), "b");
+    EXPECT_EQ(d.line(2), "c");
+    EXPECT_EQ(d.line(3), "");
+    EXPECT_TRUE(d.has_lone_returns());
+    // A line feed behind the first return makes it one line end with it.
+    d.replace({{1, 0}, {1, 0}}, "\n", Encoding::utf16);
+    EXPECT_EQ(d.text(), "a\r\nb\r\nc\r");
+    EXPECT_EQ(d.line(1), "b");
+    d.replace({{2, 1}, {3, 0}}, "", Encoding::utf16);
+    EXPECT_EQ(d.text(), "a\r\nb\r\nc");
+    EXPECT_FALSE(d.has_lone_returns());
+}
+
 TEST(LspDocuments, IncrementalEditsApplyInOrder) {
     Document d(text, 1);
     d.replace({{1, 1}, {1, 2}}, "Y", Encoding::utf16);       // x -> Y
@@ -59,9 +76,11 @@ TEST(LspDocuments, IncrementalEditsApplyInOrder) {
 
 // The line index kept up edit by edit must be the one a fresh document of
 // the same text has: edits across line ends, inserting and removing
-// several, at the start and the end of the text, in CR LF lines.
+// several, at the start and the end of the text, in CR LF lines, and lone
+// carriage returns, which an edit may join to a line feed or part from it.
 TEST(LspDocuments, TheLineIndexFollowsEveryEdit) {
-    const char* pieces[] = {"", "x", "\n", "\r\n", "a\nb\nc", "\n\n", "\xF0\x9F\x98\x80\n", "long line\r\n"};
+    const char* pieces[] = {"",     "x",     "\n", "\r\n", "a\nb\nc", "\n\n", "\xF0\x9F\x98\x80\n", "long line\r\n",
+                            "\r",   "a\rb", "\r\r"};
     Document d(text, 1);
     std::mt19937 random(7);
     auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -72,6 +91,7 @@ TEST(LspDocuments, TheLineIndexFollowsEveryEdit) {
         d.replace(r, piece, step % 2 ? Encoding::utf8 : Encoding::utf16);
         Document fresh(d.text(), 1);
         ASSERT_EQ(d.line_count(), fresh.line_count()) << "step " << step;
+        ASSERT_EQ(d.has_lone_returns(), fresh.has_lone_returns()) << "step " << step;
         for (int l = 0; l < d.line_count(); ++l) ASSERT_EQ(d.line(l), fresh.line(l)) << "step " << step << " line " << l;
         for (int l = 0; l <= d.line_count(); ++l)
             ASSERT_EQ(d.offset_of({l, 3}, Encoding::utf16), fresh.offset_of({l, 3}, Encoding::utf16)) << "step " << step;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,16 @@ json at(const std::string& uri, Place p, int offset = 0) {
 }
 
 const std::string uri = "file:///work/cpu.dsc";
+
+// Starts the server, opens `text` and gives the diagnostics published for
+// it (null when none came).
+json diagnostics_on_open(PipeClient& server, const std::string& text) {
+    server.start();
+    server.open(uri, text);
+    std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+    EXPECT_TRUE(published);
+    return published ? (*published)["params"]["diagnostics"] : json();
+}
 
 TEST(LspProtocol, ErrorsAreShownAndAnIncrementalFixClearsThem) {
     std::string text = example("z80");
@@ -366,6 +377,34 @@ TEST(LspProtocol, DiagnosticsMarkTheItemTheyName) {
             EXPECT_FALSE(at < label_line.size() && (static_cast<unsigned char>(label_line[at]) & 0xC0) == 0x80)
                 << d.dump();
     }
+}
+
+// A lone carriage return ends a line for the editor, not for the compiler:
+// messages, names and edits stay on the editor's lines behind it.
+TEST(LspProtocol, LinesBehindALoneCarriageReturnAreTheEditors) {
+    const std::string text = "/* one\rtwo */\n" + test_support::minimal_format + "%%START\n!NEXT! junk\n";
+    PipeClient server(server_path);
+    const json list = diagnostics_on_open(server, text);
+    ASSERT_EQ(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["range"]["start"]["line"], 7) << list.dump();
+    EXPECT_EQ(list[0]["range"]["start"]["character"], 7) << list.dump();
+
+    // C1 in the CLOCKSEQ line: declared and used on the editor's lines.
+    server.request(3, "textDocument/references", {{"textDocument", {{"uri", uri}}}, {"position", position({5, 17})},
+                                                 {"context", {{"includeDeclaration", true}}}});
+    std::optional<json> refs = server.response(3);
+    ASSERT_TRUE(refs);
+    std::set<int> lines;
+    for (const json& r : (*refs)["result"]) lines.insert(r["range"]["start"]["line"].get<int>());
+    EXPECT_EQ(lines, (std::set<int>{3, 5})) << refs->dump();
+
+    // Removing " junk" where the editor has it clears the warning.
+    json cut = {{"range", {{"start", {{"line", 7}, {"character", 6}}}, {"end", {{"line", 7}, {"character", 11}}}}},
+                {"text", ""}};
+    server.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", {cut}}});
+    std::optional<json> published = server.notification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(published);
+    EXPECT_EQ((*published)["params"]["diagnostics"], json::array()) << published->dump();
 }
 
 // An outline entry's range holds its whole declaration, over every line
