@@ -3,6 +3,7 @@
 // by section. Every read is checked against the image size and every walk
 // advances through the image, so a malformed file ends in a DumpError
 // naming the offset, never in a read outside the bytes or an endless loop.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -419,22 +420,49 @@ private:
                                     " before the image ends");
             uint16_t body = u16(at, name.c_str());
             if (body == 0xFFFF) return at;
+            const uint32_t number = (at - directory) / 2;
+            if (number == MAX_TABLES_PER_KIND)
+                fail(at, name + " has no ending 0xFFFF word" + (lookup ? "" : "s") + " behind its " +
+                             std::to_string(MAX_TABLES_PER_KIND) + " entries; dscc writes at most " +
+                             std::to_string(MAX_TABLES_PER_KIND) + " " + kind + " tables");
             uint16_t checked = body == 0 ? 0 : ref(at, body, (kind + " table body").c_str());
             Table& t = tables.emplace_back();
-            t.number = static_cast<int>((at - directory) / 2);
+            t.number = static_cast<int>(number);
             t.directory_entry = at;
             t.body = checked;
-            if (body != 0) decode_lines(t.body, lookup, (kind + " table line").c_str(), t.lines, t.unfinished_line);
+            if (body != 0)
+                decode_lines(t.body, lookup, (kind + " table line").c_str(), t.lines, t.unfinished_line,
+                             kind + " table " + std::to_string(number));
         }
+    }
+
+    // Which table body each byte of the image lies in: 0 for none, else
+    // 1 + an index into body_names_. dscc gives every table a body of its
+    // own, so bodies that meet are damage; refusing them keeps a directory
+    // whose entries all name one body from decoding it once per entry.
+    std::vector<uint8_t> body_at_;
+    std::vector<std::string> body_names_;
+
+    void claim_body_bytes(uint32_t at, uint32_t length, const std::string& body) {
+        if (body_at_.empty()) body_at_.assign(size_, 0);
+        if (body_names_.empty() || body_names_.back() != body) body_names_.push_back(body);
+        const uint32_t end = std::min(at + length, size_);
+        for (uint32_t p = at; p < end; ++p)
+            if (body_at_[p] != 0)
+                fail(at, "the body of " + body + " runs into the body of " + body_names_[body_at_[p] - 1u] +
+                             (p == at ? "" : " at " + hex4(p)) + "; dscc gives each table a body of its own");
+        for (uint32_t p = at; p < end; ++p) body_at_[p] = static_cast<uint8_t>(body_names_.size());
     }
 
     // Lines of two words, local expression and chain, ended by two zero
     // words; lookup lines have two more, relational condition and pattern.
     // Each line is added once whole; `unfinished` names the line being read.
     void decode_lines(uint32_t body, bool lookup, const char* what, std::vector<TableLine>& lines,
-                      uint32_t& unfinished) {
-        for (uint32_t line = body;; line += lookup ? 8 : 4) {
+                      uint32_t& unfinished, const std::string& table) {
+        const uint32_t width = lookup ? 8 : 4;
+        for (uint32_t line = body;; line += width) {
             unfinished = line;
+            claim_body_bytes(line, width, table);
             uint16_t local = u16(line, what);
             uint16_t chain = u16(line + 2, what);
             uint16_t relation = lookup ? u16(line + 4, what) : 0;
@@ -468,7 +496,7 @@ private:
         uint16_t offset = ref(6, d_.header.value_table, "value table");
         ValueTable& v = d_.value_table.emplace();
         v.offset = offset;
-        decode_lines(v.offset, false, "value table line", v.lines, v.unfinished_line);
+        decode_lines(v.offset, false, "value table line", v.lines, v.unfinished_line, "the value table");
     }
 
     PatternCondition decode_pattern(uint32_t field, uint16_t offset) {

@@ -1,7 +1,9 @@
 #include "disdump/diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 
 #include "disdump/cli.h"
 #include "disdump/render.h"
@@ -234,29 +236,18 @@ private:
         while (head < n && head < m && kx[head] == ky[head]) ++head;
         size_t tail = 0;
         while (tail < n - head && tail < m - head && kx[n - 1 - tail] == ky[m - 1 - tail]) ++tail;
-        const size_t rows = n - head - tail, cols = m - head - tail;
-        std::vector<uint32_t> lcs((rows + 1) * (cols + 1), 0);
-        auto at = [cols](size_t i, size_t j) { return i * (cols + 1) + j; };
-        for (size_t i = rows; i-- > 0;)
-            for (size_t j = cols; j-- > 0;)
-                lcs[at(i, j)] = kx[head + i] == ky[head + j] ? lcs[at(i + 1, j + 1)] + 1
-                                                             : std::max(lcs[at(i + 1, j)], lcs[at(i, j + 1)]);
-        size_t i = 0, j = 0;
-        while (i < rows || j < cols) {
-            if (i < rows && j < cols && kx[head + i] == ky[head + j]) {
-                ++i;
-                ++j;
-                continue;
-            }
-            // A run of removals and additions between common lines.
-            size_t i0 = i, j0 = j;
-            while ((i < rows || j < cols) && !(i < rows && j < cols && kx[head + i] == ky[head + j])) {
-                if (j == cols || (i < rows && lcs[at(i + 1, j)] >= lcs[at(i, j + 1)]))
-                    ++i;
-                else
-                    ++j;
-            }
-            size_t removed = i - i0, added = j - j0, paired = std::min(removed, added);
+        // The lines between as numbers, equal lines alike.
+        std::unordered_map<std::string, uint32_t> numbers;
+        auto numbered = [&numbers](const std::vector<std::string>& keys, size_t from, size_t to) {
+            std::vector<uint32_t> v;
+            for (size_t k = from; k < to; ++k)
+                v.push_back(numbers.emplace(keys[k], static_cast<uint32_t>(numbers.size())).first->second);
+            return v;
+        };
+        std::vector<uint32_t> ax = numbered(kx, head, n - tail), ay = numbered(ky, head, m - tail);
+        for (const LineRun& run : align_lines(ax, ay)) {
+            const size_t i0 = run.x, j0 = run.y, removed = run.removed, added = run.added;
+            const size_t paired = std::min(removed, added);
             for (size_t k = 0; k < paired; ++k) {
                 size_t lx = head + i0 + k, ly = head + j0 + k;
                 std::string where = place + ", line " + std::to_string(lx + 1);
@@ -271,7 +262,91 @@ private:
     }
 };
 
+// The length of the longest common run of x[i...] and y[j...], for every
+// i and j. Only every `step`-th row i is kept, and the rows between are
+// built again a block at a time as the pairing walks down: memory of about
+// 2 * sqrt(rows) rows instead of all of them, for twice the work.
+class SuffixRuns {
+public:
+    SuffixRuns(const std::vector<uint32_t>& x, const std::vector<uint32_t>& y) : x_(x), y_(y) {
+        const size_t rows = x.size();
+        while (step_ * step_ < rows) ++step_;
+        kept_.assign((rows / step_ + 1) * width(), 0);
+        std::vector<uint32_t> below(width(), 0), row(width(), 0);
+        for (size_t i = rows; i-- > 0;) {
+            fill_row(i, below.data(), row.data());
+            std::swap(below, row);
+            if (i % step_ == 0)
+                std::copy(below.begin(), below.end(), kept_.begin() + static_cast<long>(i / step_ * width()));
+        }
+    }
+
+    // Whether leaving out x[i] keeps the common run as long as leaving out
+    // y[j] does; i < x.size(), j < y.size().
+    bool down_first(size_t i, size_t j) {
+        const size_t block = i / step_;
+        if (block != block_) rebuild(block);
+        const uint32_t* row = block_rows_.data() + (i - block * step_) * width();
+        return row[width() + j] >= row[j + 1];
+    }
+
+private:
+    const std::vector<uint32_t>& x_;
+    const std::vector<uint32_t>& y_;
+    size_t step_ = 1;
+    std::vector<uint32_t> kept_;        // rows 0, step, 2 * step ...
+    std::vector<uint32_t> block_rows_;  // rows block * step to (block + 1) * step, the last one included
+    size_t block_ = SIZE_MAX;
+
+    size_t width() const { return y_.size() + 1; }
+
+    void fill_row(size_t i, const uint32_t* below, uint32_t* row) const {
+        row[y_.size()] = 0;
+        for (size_t j = y_.size(); j-- > 0;)
+            row[j] = x_[i] == y_[j] ? below[j + 1] + 1 : std::max(below[j], row[j + 1]);
+    }
+
+    void rebuild(size_t block) {
+        const size_t first = block * step_, last = std::min(first + step_, x_.size());
+        block_rows_.assign((last - first + 1) * width(), 0);
+        uint32_t* rows = block_rows_.data();
+        // The row below the block: kept, or the empty one past the end.
+        if (last < x_.size())
+            std::copy(kept_.begin() + static_cast<long>(last / step_ * width()),
+                      kept_.begin() + static_cast<long>((last / step_ + 1) * width()), rows + (last - first) * width());
+        for (size_t i = last; i-- > first;) fill_row(i, rows + (i + 1 - first) * width(), rows + (i - first) * width());
+        block_ = block;
+    }
+};
+
 }  // namespace
+
+std::vector<LineRun> align_lines(const std::vector<uint32_t>& x, const std::vector<uint32_t>& y) {
+    const size_t rows = x.size(), cols = y.size();
+    if (cols != 0 && rows > MOST_ALIGNED_CELLS / cols) return {{0, 0, rows, cols}};
+    SuffixRuns runs(x, y);
+    std::vector<LineRun> result;
+    size_t i = 0, j = 0;
+    while (i < rows || j < cols) {
+        if (i < rows && j < cols && x[i] == y[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        // A run of removals and additions between common lines.
+        LineRun run{i, j, 0, 0};
+        while ((i < rows || j < cols) && !(i < rows && j < cols && x[i] == y[j])) {
+            if (j == cols || (i < rows && runs.down_first(i, j)))
+                ++i;
+            else
+                ++j;
+        }
+        run.removed = i - run.x;
+        run.added = j - run.y;
+        result.push_back(run);
+    }
+    return result;
+}
 
 std::vector<std::string> diff_dumps(const Dump& a, const Dump& b) { return Differ(a, b).run(); }
 

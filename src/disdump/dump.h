@@ -24,6 +24,7 @@ constexpr uint32_t MAX_QUALIFIERS = 4;
 constexpr uint32_t MAX_QUALIFIER_CHANNELS = 96;
 constexpr uint32_t MAX_LABELS = 32;
 constexpr uint32_t MAX_LABEL_CHANNELS = 32;
+constexpr uint32_t MAX_TABLES_PER_KIND = 64;  // lookup tables, and index tables
 constexpr uint32_t LOGO_FIELD_SIZE = 38;
 constexpr const char* IMAGE_MARKER = "%<CTID>%";
 constexpr const char* LOGO_MARKER = "<%SID%>";

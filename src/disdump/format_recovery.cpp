@@ -12,7 +12,7 @@ namespace {
 
 class FormatRecovery {
 public:
-    FormatRecovery(const std::vector<uint8_t>& file, const Dump& d, Format& f, std::vector<Difference>& differences)
+    FormatRecovery(const std::vector<uint8_t>& file, const Dump& d, Format& f, DifferenceList& differences)
         : file_(file), d_(d), f_(f), diff_(differences) {}
 
     void run() {
@@ -32,10 +32,10 @@ private:
     const std::vector<uint8_t>& file_;
     const Dump& d_;
     Format& f_;
-    std::vector<Difference>& diff_;
+    DifferenceList& diff_;
 
     void differ(const std::string& section, std::optional<uint32_t> offset, const std::string& text) {
-        add_difference(diff_, section, offset, text);
+        diff_.add(section, offset, text);
     }
 
     void header() {
@@ -487,7 +487,7 @@ private:
 
 }  // namespace
 
-void recover_format(const std::vector<uint8_t>& file, const Dump& d, Format& f, std::vector<Difference>& differences) {
+void recover_format(const std::vector<uint8_t>& file, const Dump& d, Format& f, DifferenceList& differences) {
     FormatRecovery(file, d, f, differences).run();
 }
 

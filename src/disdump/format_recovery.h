@@ -15,6 +15,6 @@ namespace disdump::source {
 // What `d` decoded of the format, into `f`; what no entry gives back goes
 // into `differences`. `file` holds the tab positions behind a zero one,
 // which the decoding does not show.
-void recover_format(const std::vector<uint8_t>& file, const Dump& d, Format& f, std::vector<Difference>& differences);
+void recover_format(const std::vector<uint8_t>& file, const Dump& d, Format& f, DifferenceList& differences);
 
 }  // namespace disdump::source

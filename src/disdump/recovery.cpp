@@ -118,7 +118,7 @@ public:
         check_chains();
         tables();
         name_entries();
-        return {std::move(m_), std::move(diff_)};
+        return {std::move(m_), diff_.take()};
     }
 
 private:
@@ -126,7 +126,7 @@ private:
     const Dump& d_;
     const TableSpace* ts_;
     Model m_;
-    std::vector<Difference> diff_;
+    DifferenceList diff_;
     Names names_;
     Stores st_;
     // Per variable index: its code when the image shows it, the bits its
@@ -138,7 +138,7 @@ private:
     // Each difference once, though shared conditions are looked at by every
     // line that has them.
     void differ(const std::string& section, std::optional<uint32_t> offset, const std::string& text) {
-        add_difference(diff_, section, offset, text);
+        diff_.add(section, offset, text);
     }
 
     // --- what the tables store ------------------------------------------------
@@ -498,21 +498,21 @@ private:
         bool first = true;
         for (Attempt a : {Attempt{true, false}, Attempt{false, false}, Attempt{true, true}}) {
             m_.sections.clear();
-            diff_.resize(before);
+            diff_.truncate(before);
             own_first_ = a.own_first;
             schedule(start, start_group, lookup, index, values, a.lookup_first);
             if (diff_.size() == before) return;
             if (first) {
                 first_sections = std::move(m_.sections);
                 first_start = m_.start;
-                first_diff.assign(diff_.begin() + static_cast<long>(before), diff_.end());
+                first_diff.assign(diff_.items().begin() + static_cast<long>(before), diff_.items().end());
                 first = false;
             }
         }
         m_.sections = std::move(first_sections);
         m_.start = std::move(first_start);
-        diff_.resize(before);
-        diff_.insert(diff_.end(), first_diff.begin(), first_diff.end());
+        diff_.truncate(before);
+        for (const Difference& d : first_diff) diff_.add(d.section, d.offset, d.text);
     }
 
     bool own_first_ = false;

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,14 +23,31 @@ struct Difference {
     std::string text;
 };
 
-// Adds a difference once: shared conditions are looked at by every line
-// that has them.
-inline void add_difference(std::vector<Difference>& to, const std::string& section, std::optional<uint32_t> offset,
-                           const std::string& text) {
-    for (const Difference& d : to)
-        if (d.section == section && d.offset == offset && d.text == text) return;
-    to.push_back({section, offset, text});
-}
+// The differences found, each kept once: shared conditions are looked at
+// by every line that has them. What is held is also kept in a set, so that
+// a file with many differences is not scanned once for each.
+class DifferenceList {
+public:
+    void add(const std::string& section, std::optional<uint32_t> offset, const std::string& text) {
+        if (seen_.emplace(section, offset, text).second) list_.push_back({section, offset, text});
+    }
+    size_t size() const { return list_.size(); }
+    const std::vector<Difference>& items() const { return list_; }
+    // Back to the first `count`; those dropped may be added again.
+    void truncate(size_t count) {
+        for (size_t k = count; k < list_.size(); ++k)
+            seen_.erase(std::make_tuple(list_[k].section, list_[k].offset, list_[k].text));
+        if (count < list_.size()) list_.resize(count);
+    }
+    std::vector<Difference> take() {
+        seen_.clear();
+        return std::move(list_);
+    }
+
+private:
+    std::vector<Difference> list_;
+    std::set<std::tuple<std::string, std::optional<uint32_t>, std::string>> seen_;
+};
 
 // One bit of a bit pattern as written: a fixed 0 or 1, or a '.'.
 enum class Bit : uint8_t { ZERO, ONE, DOT };

@@ -247,6 +247,38 @@ const BadCase bad_cases[] = {
          return {place(f, directory) + ": lookup directory has no ending 0xFFFF word before the image ends",
                  ", declared but not defined"};
      }},
+    // dscc writes at most 64 tables of a kind, each with a body of its own:
+    // a directory beyond that, or bodies that meet, are damage (and would
+    // otherwise decode one body once for each entry naming it).
+    {"lookup directory of more than 64 entries", "lookup_tables",
+     [](Bytes& f) -> Expected {
+         std::vector<unsigned> entries(65, 0);
+         entries[0] = image_word(f, image_word(f, 2));
+         entries.push_back(0xFFFF);
+         unsigned directory = append_image_words(f, entries);
+         put_image_word(f, 2, directory);
+         return {place(f, directory + 128) +
+                     ": lookup directory has no ending 0xFFFF word behind its 64 entries; dscc writes at most 64 "
+                     "lookup tables",
+                 ", declared but not defined"};
+     }},
+    {"two lookup directory entries naming one body", "lookup_tables",
+     [](Bytes& f) -> Expected {
+         unsigned body = image_word(f, image_word(f, 2));
+         put_image_word(f, 2, append_image_words(f, {body, body, 0xFFFF}));
+         return {place(f, body) +
+                     ": the body of lookup table 1 runs into the body of lookup table 0; dscc gives each table a "
+                     "body of its own",
+                 ", decoding stopped in line 1 at " + hex4(body)};
+     }},
+    {"value table line running into an index table body", "value_table",
+     [](Bytes& f) -> Expected {
+         unsigned body = image_word(f, image_word(f, 4));
+         put_image_word(f, 6, body - 2);
+         return {place(f, body - 2) + ": the body of the value table runs into the body of index table 0 at " +
+                     hex4(body) + "; dscc gives each table a body of its own",
+                 ", decoding stopped in line 1 at " + hex4(body - 2)};
+     }},
     {"index directory with one end word", "index_tables",
      [](Bytes& f) -> Expected {
          unsigned directory = image_word(f, 4);
@@ -280,6 +312,11 @@ TEST_F(BadInput, EachKindShowsWhatWasDecodedNamesItsOffsetAndExitsWith1) {
         EXPECT_TRUE(ends_with(lines.back(), expected.last_line_end))
             << "expected the last line to end with: " << expected.last_line_end << "\ngot:\n"
             << r.out;
+
+        // --check has no findings to give for it, and names the fault alike.
+        CliResult checked = run_cli({"--check", path});
+        EXPECT_EQ(checked.code, 1);
+        EXPECT_EQ(checked.err, r.err);
 
         CliResult as_json_run = run_cli({"--json", path});
         EXPECT_EQ(as_json_run.code, 1);

@@ -5,6 +5,8 @@
 #include "disdump/diff.h"
 #include "disdump_fixture.h"
 
+#include <random>
+
 using namespace disdump_test;
 using namespace test_support;
 
@@ -90,6 +92,105 @@ TEST(DisdumpDiff, EachEditOfAnExampleIsToldInDisdumpsTerms) {
         CliResult back = run_cli({"--diff", dir.file("b.dis"), dir.file("a.dis")});
         EXPECT_EQ(back.code, 1);
         EXPECT_EQ(lines_of(back.out).size(), lines.size()) << back.out;
+    }
+}
+
+// The pairing as the whole table of common runs gives it, for the
+// alignment kept in less memory to be held against.
+std::vector<disdump::LineRun> aligned_by_whole_table(const std::vector<uint32_t>& x, const std::vector<uint32_t>& y) {
+    const size_t rows = x.size(), cols = y.size();
+    std::vector<std::vector<uint32_t>> lcs(rows + 1, std::vector<uint32_t>(cols + 1, 0));
+    for (size_t i = rows; i-- > 0;)
+        for (size_t j = cols; j-- > 0;)
+            lcs[i][j] = x[i] == y[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    std::vector<disdump::LineRun> runs;
+    for (size_t i = 0, j = 0; i < rows || j < cols;) {
+        if (i < rows && j < cols && x[i] == y[j]) {
+            ++i, ++j;
+            continue;
+        }
+        disdump::LineRun run{i, j, 0, 0};
+        while ((i < rows || j < cols) && !(i < rows && j < cols && x[i] == y[j]))
+            (j == cols || (i < rows && lcs[i + 1][j] >= lcs[i][j + 1])) ? ++i : ++j;
+        run.removed = i - run.x;
+        run.added = j - run.y;
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// Few kinds of line make many runs equally long: which one is taken must
+// not depend on how the table of runs is kept.
+TEST(DisdumpDiff, LinesArePairedAsByTheWholeTableOfCommonRuns) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        const uint32_t kinds = 2 + round % 4;
+        // Every tenth pair has an empty side.
+        std::vector<uint32_t> x(round % 10 == 5 ? 0 : random() % 300), y(round % 10 == 0 ? 0 : random() % 300);
+        for (uint32_t& v : x) v = random() % kinds;
+        for (uint32_t& v : y) v = random() % kinds;
+        SCOPED_TRACE(std::to_string(x.size()) + " and " + std::to_string(y.size()) + " lines");
+        EXPECT_EQ(disdump::align_lines(x, y), aligned_by_whole_table(x, y));
+    }
+}
+
+// The image with its index table 0 made of the lines given by letters:
+// A and B call the chains that print "A" and "B". The lines are put behind
+// the image, with an index directory of their own.
+Bytes with_index_lines(const Compiled& base, const std::string& letters) {
+    disdump::Dump d = disdump::decode_file(base.file);
+    const std::vector<disdump::TableLine>& lines = d.lookup_tables.at(0).lines;
+    const unsigned a = lines.at(0).chain.offset, b = lines.at(1).chain.offset;
+    std::vector<unsigned> words;
+    for (char c : letters) words.insert(words.end(), {0u, c == 'A' ? a : b});
+    words.insert(words.end(), {0u, 0u});
+    Bytes f = base.file;
+    unsigned body = append_image_words(f, words);
+    put_image_word(f, 4, append_image_words(f, {body, 0xFFFF, 0xFFFF}));
+    return f;
+}
+
+// A line moved from the head of a table to its tail is told as removed and
+// added; in tables too long to align in bounded time and memory the lines
+// are paired by position, which tells the changes it makes just as truly.
+TEST(DisdumpDiff, LongTablesArePairedByCommonRunsUpToABoundThenByPosition) {
+    Compiled base = compile_file("%%FORMAT\n"
+                                 "CLOCK: CK = { name = \"CLK\", channel = 95, edge = rising }\n"
+                                 "LABEL: DATA = { name = \"DATA\", channels = {3, 2, 1, 0} }\n"
+                                 "CLOCKSEQ: CYCLE = { CK }\n"
+                                 "%%EQU\nLT: main\nIT: idx\n"
+                                 "%%START\n! main !\n"
+                                 "%%main\n(DATA = 0x1) ! \"A\" NEXT !\n(DATA = 0x2) ! \"B\" NEXT !\n"
+                                 "%%idx\n! NEXT !\n");
+    ASSERT_EQ(base.run.code, 0) << base.run.out;
+    const size_t beyond = 8193;  // beyond * beyond lines > MOST_ALIGNED_CELLS
+    ASSERT_GT(beyond * beyond, disdump::MOST_ALIGNED_CELLS);
+    ASSERT_LE((beyond - 1) * (beyond - 1), disdump::MOST_ALIGNED_CELLS);
+    const std::string last = std::to_string(beyond);
+    struct Case {
+        size_t lines;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {300,
+         {"@@ index table 0 (IT0), line 1 (only in the first)", "- chain ! \"A\" NEXT !",
+          "@@ index table 0 (IT0), line 300 (only in the second)", "+ chain ! \"A\" NEXT !"}},
+        {beyond,
+         {"@@ index table 0 (IT0), line 1", "- chain ! \"A\" NEXT !", "+ chain ! \"B\" NEXT !",
+          "@@ index table 0 (IT0), line " + last, "- chain ! \"B\" NEXT !", "+ chain ! \"A\" NEXT !"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines");
+        const std::string others(c.lines - 1, 'B');
+        Bytes a = with_index_lines(base, "A" + others), b = with_index_lines(base, others + "A");
+        TempDir dir;
+        write_file(dir.file("a.dis"), std::string(a.begin(), a.end()));
+        write_file(dir.file("b.dis"), std::string(b.begin(), b.end()));
+        CliResult r = run_cli({"--diff", dir.file("a.dis"), dir.file("b.dis")});
+        EXPECT_EQ(r.code, 1) << r.err;
+        std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.told) << r.out;
     }
 }
 

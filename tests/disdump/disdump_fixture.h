@@ -122,6 +122,17 @@ inline void put_image_word(Bytes& file, size_t offset, unsigned value) {
     file.at(at + 1) = static_cast<uint8_t>(value);
 }
 
+// Words put behind the image's end, the image grown to hold them; returns
+// the image offset of the first.
+inline unsigned append_image_words(Bytes& file, const std::vector<unsigned>& words) {
+    const unsigned end = image_word(file, 0) + 1;
+    std::vector<uint8_t> bytes;
+    for (unsigned w : words) bytes.insert(bytes.end(), {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)});
+    file.insert(file.begin() + static_cast<long>(image_start(file) + end), bytes.begin(), bytes.end());
+    put_image_word(file, 0, end + static_cast<unsigned>(bytes.size()) - 1);
+    return end;
+}
+
 inline std::string hex4(unsigned v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%04X", v);
