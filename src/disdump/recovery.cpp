@@ -104,6 +104,9 @@ struct Stores {
 // pattern condition and local variable expression to be stored.
 struct State {
     int chain = 1, relation = 1, pattern = 1, locals = 1;
+    // The local variable expression that the value table's next entry
+    // holds from a line of conditions only ending a value section (0: none).
+    int held = 0;
 };
 
 class Recovery {
@@ -599,13 +602,21 @@ private:
                 ++s.locals;
             }
         }
-        if (!lookup) {
+        // A value line without a group takes over the entry of the line of
+        // conditions only that ends the value section before, and with it
+        // that line's local variables; a line with other ones clears it with
+        // a group, which must compile nothing.
+        const int held = kind == TableSection::VALUE ? s.held : 0;
+        if (kind == TableSection::VALUE) s.held = 0;
+        const bool taken_over = held != 0 && r.locals == held;
+        if (!lookup && !taken_over) {
             while (s.locals <= static_cast<int>(st_.locals.size()) && !used_locals_[s.locals]) {
                 if (out) extra.push_back(pattern_group(0, s.locals, false, false, ""));
                 left.push_back("local variable expression " + std::to_string(s.locals));
                 ++s.locals;
             }
         }
+        if (held != 0 && !taken_over && left.empty() && r.locals == 0 && m_.format.sequences.empty()) return false;
         // Shared items are taken as they are; a new one must be the next.
         auto take = [force](int wanted, int& next, bool shared) {
             if (wanted == 0 || (shared && wanted < next)) return true;
@@ -614,11 +625,16 @@ private:
             return true;
         };
         if (!take(r.relation, s.relation, true) || !take(r.pattern, s.pattern, true) || !take(r.chain, s.chain, true) ||
-            !take(r.locals, s.locals, false))
+            (!taken_over && !take(r.locals, s.locals, false)))
             return false;
         if (!out) return true;
         out->chain = r.chain;
         out->groups = std::move(extra);
+        if (taken_over) {
+            out->comment = "The line has no condition group: its entry keeps the local variables of the line of "
+                           "conditions only that ends the value section before.";
+            return true;
+        }
         const std::string section = table_section(kind, current_table_);
         if (named || out_start_group_) {
             Group own = (r.pattern || r.locals || !lookup) ? pattern_group(r.pattern, r.locals, lookup, !named, section)
@@ -631,9 +647,7 @@ private:
             // conditions behind clears its entry with a group that compiles
             // nothing; so does the value line after one of conditions only,
             // whose entry it takes over (the value table has no header slot).
-            const bool stale = kind == TableSection::VALUE && stale_value_entry_;
-            if (kind == TableSection::VALUE) stale_value_entry_ = false;
-            if (own.conditions.empty() && (!out->groups.empty() || stale) && !m_.format.sequences.empty()) {
+            if (own.conditions.empty() && (!out->groups.empty() || held != 0) && !m_.format.sequences.empty()) {
                 Condition c;
                 c.kind = Condition::SEQUENCE;
                 own.conditions.push_back(c);
@@ -657,7 +671,6 @@ private:
 
     bool out_start_group_ = false;
     int current_table_ = 0;
-    bool stale_value_entry_ = false;  // the value table's next entry holds a line of conditions only
 
     // Tries a section's lines from the first; the count that fit. With
     // `out` they are written there, all of them when `force`.
@@ -717,8 +730,9 @@ private:
         uint64_t index = 0;  // bit i: index section i is placed
         int last = -1;       // the kind placed last
         bool operator<(const Position& o) const {
-            return std::tie(lookup, value, index, s.chain, s.relation, s.pattern, s.locals, last) <
-                   std::tie(o.lookup, o.value, o.index, o.s.chain, o.s.relation, o.s.pattern, o.s.locals, o.last);
+            return std::tie(lookup, value, index, s.chain, s.relation, s.pattern, s.locals, s.held, last) <
+                   std::tie(o.lookup, o.value, o.index, o.s.chain, o.s.relation, o.s.pattern, o.s.locals, o.s.held,
+                            o.last);
         }
     };
 
@@ -743,12 +757,20 @@ private:
         // With `closing_`, an index or value section may also end in lines
         // of conditions only, for the local variable expressions that no
         // line uses next; tried first, as what the section leaves behind
-        // is best given back where it is left.
+        // is best given back where it is left. A value section may also
+        // store the expression of the next value line, which takes it over.
         auto closed = [&](Choice c, Position next) {
             if (!closing_ || c.kind == TableSection::LOOKUP || c.discarded) return false;
             for (; next.s.locals <= static_cast<int>(st_.locals.size()) && !used_locals_[next.s.locals]; ++next.s.locals)
                 ++c.closing;
-            return c.closing > 0 && go(c, next);
+            if (c.kind == TableSection::VALUE) next.s.held = c.closing > 0 ? next.s.locals - 1 : 0;
+            if (c.closing > 0 && go(c, next)) return true;
+            if (c.kind != TableSection::VALUE || next.value == values.size() ||
+                values[next.value].locals != next.s.locals)
+                return false;
+            ++c.closing;
+            next.s.held = next.s.locals++;
+            return go(c, next);
         };
         auto step = [&](Choice c, const std::vector<Ref>& lines, size_t count) {
             Position next = p;
@@ -812,7 +834,6 @@ private:
         State s;
         out_start_group_ = start_group;
         current_table_ = 0;
-        stale_value_entry_ = false;
         Line start_line;
         if (!try_line(start, TableSection::LOOKUP, false, s, &start_line)) {
             differ("START", 18, "the START line does not use the first chain, condition and pattern stored");
@@ -910,7 +931,7 @@ private:
                                              "begins" + warned + ".";
             last.lines.push_back(std::move(l));
         }
-        stale_value_entry_ = last.kind == TableSection::VALUE;
+        if (last.kind == TableSection::VALUE) s.held = s.locals - 1;
     }
 
     // Where taking the first section that fits, again and again, gets stuck.

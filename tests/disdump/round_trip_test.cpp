@@ -186,12 +186,17 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
              "%%START\n! NEXT !\n%%vt\n(DATA = 0b[..]......)\n%%main\n(S1) ! NEXT !\n(ADDR = 0x1.)\n",
          "A line of conditions only ends this section"},
         // The value table has no header slot: its next line takes over the
-        // entry of the line of conditions only, and must clear it.
+        // entry of the line of conditions only, and clears it with a group
+        // or keeps its local variables.
         {"a value line after a value section that ends in a line of conditions only",
          "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
              "%%START\n! main !\n%%vt\n(DATA = 0x[..]) ! NEXT !\n(ADDR = 0x[..])\n%%main\n"
              "(DATA = 0x[.].) ! vt[0] !\n%%vt\n(S1) ! PREV !\n",
          "it clears the entry"},
+        {"a value line without a group that keeps the local variables of a line of conditions only",
+         "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
+             "%%START\n! main !\n%%vt\n(ADDR = 0x.[.])\n%%main\n(DATA = 0x[..]) ! vt[0] !\n%%vt\n! PREV !\n",
+         "The line has no condition group: its entry keeps the local variables of"},
     };
     for (const Unusual& c : cases) {
         SCOPED_TRACE(c.what);
