@@ -104,6 +104,9 @@ struct Stores {
 // pattern condition and local variable expression to be stored.
 struct State {
     int chain = 1, relation = 1, pattern = 1, locals = 1;
+    // The local variable expression that the value table's next entry
+    // holds from a line of conditions only ending a value section (0: none).
+    int held = 0;
 };
 
 class Recovery {
@@ -516,6 +519,7 @@ private:
     }
 
     bool own_first_ = false;
+    bool closing_ = false;  // whether the search may end index and value sections in lines of conditions only
 
     std::vector<bool> used_relations_, used_patterns_, used_locals_;
 
@@ -598,13 +602,21 @@ private:
                 ++s.locals;
             }
         }
-        if (!lookup) {
+        // A value line without a group takes over the entry of the line of
+        // conditions only that ends the value section before, and with it
+        // that line's local variables; a line with other ones clears it with
+        // a group, which must compile nothing.
+        const int held = kind == TableSection::VALUE ? s.held : 0;
+        if (kind == TableSection::VALUE) s.held = 0;
+        const bool taken_over = held != 0 && r.locals == held;
+        if (!lookup && !taken_over) {
             while (s.locals <= static_cast<int>(st_.locals.size()) && !used_locals_[s.locals]) {
                 if (out) extra.push_back(pattern_group(0, s.locals, false, false, ""));
                 left.push_back("local variable expression " + std::to_string(s.locals));
                 ++s.locals;
             }
         }
+        if (held != 0 && !taken_over && left.empty() && r.locals == 0 && m_.format.sequences.empty()) return false;
         // Shared items are taken as they are; a new one must be the next.
         auto take = [force](int wanted, int& next, bool shared) {
             if (wanted == 0 || (shared && wanted < next)) return true;
@@ -613,11 +625,16 @@ private:
             return true;
         };
         if (!take(r.relation, s.relation, true) || !take(r.pattern, s.pattern, true) || !take(r.chain, s.chain, true) ||
-            !take(r.locals, s.locals, false))
+            (!taken_over && !take(r.locals, s.locals, false)))
             return false;
         if (!out) return true;
         out->chain = r.chain;
         out->groups = std::move(extra);
+        if (taken_over) {
+            out->comment = "The line has no condition group: its entry keeps the local variables of the line of "
+                           "conditions only that ends the value section before.";
+            return true;
+        }
         const std::string section = table_section(kind, current_table_);
         if (named || out_start_group_) {
             Group own = (r.pattern || r.locals || !lookup) ? pattern_group(r.pattern, r.locals, lookup, !named, section)
@@ -628,11 +645,15 @@ private:
             }
             // A line of an index or value table whose groups only leave
             // conditions behind clears its entry with a group that compiles
-            // nothing.
-            if (own.conditions.empty() && !out->groups.empty() && !m_.format.sequences.empty()) {
+            // nothing; so does the value line after one of conditions only,
+            // whose entry it takes over (the value table has no header slot).
+            if (own.conditions.empty() && (!out->groups.empty() || held != 0) && !m_.format.sequences.empty()) {
                 Condition c;
                 c.kind = Condition::SEQUENCE;
                 own.conditions.push_back(c);
+                if (out->groups.empty())
+                    out->comment = "The group compiles nothing: it clears the entry, which still holds the line of "
+                                   "conditions only that ends the value section before.";
             }
             if (!own.conditions.empty() || lookup) out->groups.push_back(std::move(own));
             if (lookup && named && out->groups.back().conditions.empty())
@@ -699,6 +720,7 @@ private:
         TableSection::Kind kind = TableSection::LOOKUP;
         size_t which = 0;
         size_t discarded = 0;  // chains of a first definition of index section `which`, from the next one on
+        int closing = 0;       // lines of conditions only that end the section
     };
 
     // Where a search for an arrangement stands.
@@ -708,8 +730,9 @@ private:
         uint64_t index = 0;  // bit i: index section i is placed
         int last = -1;       // the kind placed last
         bool operator<(const Position& o) const {
-            return std::tie(lookup, value, index, s.chain, s.relation, s.pattern, s.locals, last) <
-                   std::tie(o.lookup, o.value, o.index, o.s.chain, o.s.relation, o.s.pattern, o.s.locals, o.last);
+            return std::tie(lookup, value, index, s.chain, s.relation, s.pattern, s.locals, s.held, last) <
+                   std::tie(o.lookup, o.value, o.index, o.s.chain, o.s.relation, o.s.pattern, o.s.locals, o.s.held,
+                            o.last);
         }
     };
 
@@ -721,12 +744,34 @@ private:
                 std::set<Position>& dead, long& budget) {
         const uint64_t all = index.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << index.size()) - 1;
         if (p.lookup == lookup.size() && p.index == all && p.value == values.size()) {
-            // What is left behind needs a line of lookup kind at the end.
-            bool lookup_left = p.s.relation <= static_cast<int>(st_.relations.size()) ||
-                               p.s.pattern <= static_cast<int>(st_.patterns.size());
-            return p.s.chain > static_cast<int>(m_.chains.size()) && (!lookup_left || p.last == TableSection::LOOKUP);
+            State rest = p.s;
+            return trailing(rest, p.last, false);
         }
         if (dead.count(p) || --budget < 0) return false;
+        auto go = [&](const Choice& c, const Position& next) {
+            path.push_back(c);
+            if (search(next, lookup, index, values, lookup_first, path, dead, budget)) return true;
+            path.pop_back();
+            return false;
+        };
+        // With `closing_`, an index or value section may also end in lines
+        // of conditions only, for the local variable expressions that no
+        // line uses next; tried first, as what the section leaves behind
+        // is best given back where it is left. A value section may also
+        // store the expression of the next value line, which takes it over.
+        auto closed = [&](Choice c, Position next) {
+            if (!closing_ || c.kind == TableSection::LOOKUP || c.discarded) return false;
+            for (; next.s.locals <= static_cast<int>(st_.locals.size()) && !used_locals_[next.s.locals]; ++next.s.locals)
+                ++c.closing;
+            if (c.kind == TableSection::VALUE) next.s.held = c.closing > 0 ? next.s.locals - 1 : 0;
+            if (c.closing > 0 && go(c, next)) return true;
+            if (c.kind != TableSection::VALUE || next.value == values.size() ||
+                values[next.value].locals != next.s.locals)
+                return false;
+            ++c.closing;
+            next.s.held = next.s.locals++;
+            return go(c, next);
+        };
         auto step = [&](Choice c, const std::vector<Ref>& lines, size_t count) {
             Position next = p;
             if (try_lines(lines, c.kind, next.s, nullptr, false) < count) return false;
@@ -734,10 +779,9 @@ private:
             if (c.kind == TableSection::INDEX && !c.discarded) next.index |= uint64_t{1} << c.which;
             if (c.kind == TableSection::VALUE) next.value += count;
             next.last = c.kind;
-            path.push_back(c);
-            if (search(next, lookup, index, values, lookup_first, path, dead, budget)) return true;
-            path.pop_back();
-            return false;
+            if (closed(c, next)) return true;
+            // A value section without lines of its own is one of conditions only.
+            return (count > 0 || c.kind != TableSection::VALUE) && go(c, next);
         };
         auto lookups = [&] {
             return p.lookup < lookup.size() &&
@@ -750,7 +794,6 @@ private:
             return false;
         };
         auto value_lines = [&] {
-            if (p.value == values.size()) return false;
             std::vector<Ref> rest(values.begin() + static_cast<long>(p.value), values.end());
             State trial = p.s;
             for (size_t n = try_lines(rest, TableSection::VALUE, trial, nullptr, false); n > 0; --n) {
@@ -759,6 +802,9 @@ private:
             }
             return false;
         };
+        // A value section of conditions only, in the value table declared
+        // for it if need be: the last resort.
+        auto value_closing = [&] { return closing_ && step({TableSection::VALUE, 0}, {}, 0); };
         // A chain that no section stores in its turn may come from a line of
         // a first definition of an index table still to come.
         auto discarded = [&] {
@@ -771,8 +817,8 @@ private:
             }
             return false;
         };
-        bool found = lookup_first ? lookups() || indexes() || value_lines() || discarded()
-                                  : indexes() || value_lines() || lookups() || discarded();
+        bool found = lookup_first ? lookups() || indexes() || value_lines() || discarded() || value_closing()
+                                  : indexes() || value_lines() || lookups() || discarded() || value_closing();
         if (!found) dead.insert(p);
         return found;
     }
@@ -801,12 +847,19 @@ private:
                                      "and keeps no chain.";
         out_start_group_ = false;
 
+        // Lines of conditions only are tried where no arrangement without
+        // them will do.
         std::vector<Choice> path;
-        std::set<Position> dead;
-        long budget = 20000;
         Position from;
         from.s = s;
-        bool found = index.size() <= 64 && search(from, lookup, index, values, lookup_first, path, dead, budget);
+        bool found = false;
+        for (bool closing : {false, true}) {
+            if (found || index.size() > 64) break;
+            closing_ = closing;
+            std::set<Position> dead;
+            long budget = 20000;
+            found = search(from, lookup, index, values, lookup_first, path, dead, budget);
+        }
         if (!found) {
             blocked(stuck(from, lookup, index, values));
             // As they come: the lookup tables, the index tables, the value table.
@@ -816,7 +869,7 @@ private:
             if (!values.empty()) path.push_back({TableSection::VALUE, values.size()});
         }
         size_t next_value = 0;
-        bool discarding = false;
+        bool discarding = false, value_opened = false;
         for (const Choice& c : path) {
             if (c.kind == TableSection::LOOKUP) {
                 const Sec& sec = lookup[c.which];
@@ -845,15 +898,40 @@ private:
                 Sec sec;
                 sec.kind = TableSection::VALUE;
                 commit(sec, s, part,
-                       next_value > 0 ? "The value table goes on here: its lines below use chains or conditions "
-                                        "stored after those of the tables above."
-                                      : "",
+                       value_opened ? "The value table goes on here: its lines below use chains or conditions "
+                                      "stored after those of the tables above."
+                                    : "",
                        !found);
                 next_value += c.which;
+                value_opened = true;
+                if (m_.value_name.empty()) m_.value_name = "value";
             }
             discarding = c.kind == TableSection::INDEX && c.discarded;
+            if (c.closing > 0) close_section(s, c.closing);
         }
-        if (found) trailing(s);
+        if (found) trailing(s, m_.sections.empty() ? -1 : m_.sections.back().kind, true);
+    }
+
+    // Lines of conditions only at the end of the last section written, each
+    // storing the next local variable expression: dscc compiles them and
+    // drops them when the next section begins (a value table's with
+    // warning 7, a missing chain).
+    void close_section(State& s, int count) {
+        TableSection& last = m_.sections.back();
+        const std::string what = "local variable expression " + std::to_string(s.locals);
+        const std::string warned = last.kind == TableSection::VALUE ? " (warning 7)" : "";
+        for (int i = 0; i < count; ++i, ++s.locals) {
+            Line l;
+            l.groups.push_back(pattern_group(0, s.locals, false, false, ""));
+            if (i == 0)
+                l.comment = count == 1 ? "A line of conditions only ends this section: dscc compiles its conditions (" +
+                                             what + ") and drops the line as the next section begins" + warned + "."
+                                       : "Lines of conditions only end this section: dscc compiles their conditions (" +
+                                             what + " and what follows) and drops the lines as the next section "
+                                             "begins" + warned + ".";
+            last.lines.push_back(std::move(l));
+        }
+        if (last.kind == TableSection::VALUE) s.held = s.locals - 1;
     }
 
     // Where taking the first section that fits, again and again, gets stuck.
@@ -919,24 +997,33 @@ private:
     // conditions only at the end, which dscc compiles and drops: in a lookup
     // table for relational and pattern conditions and local variables (those
     // with a bit pattern), in an index or value table for local variables.
-    void trailing(State& s) {
+    // `last` is the kind of the last section (-1: none). Without `write` it
+    // only tells whether they can be, and the search asks it of its ends;
+    // with it the lines are written and what cannot be is told.
+    bool trailing(State& s, int last, bool write) {
         const int relations = static_cast<int>(st_.relations.size());
         const int patterns = static_cast<int>(st_.patterns.size());
         const int locals = static_cast<int>(st_.locals.size());
-        if (s.chain <= static_cast<int>(m_.chains.size()))
-            differ("command chains", m_.chains[s.chain - 1].offset,
-                   "command chain " + std::to_string(s.chain) + " at " + hex4(m_.chains[s.chain - 1].offset) +
-                       " is stored but no line uses it");
-        bool need_lookup = s.relation <= relations || s.pattern <= patterns;
-        if (!need_lookup && s.locals > locals) return;
-        if (m_.sections.empty() && !need_lookup) {
-            m_.sections.emplace_back();
-            m_.sections.back().kind = TableSection::VALUE;
-            if (m_.value_name.empty()) m_.value_name = "value";
+        if (s.chain <= static_cast<int>(m_.chains.size())) {
+            if (write)
+                differ("command chains", m_.chains[s.chain - 1].offset,
+                       "command chain " + std::to_string(s.chain) + " at " + hex4(m_.chains[s.chain - 1].offset) +
+                           " is stored but no line uses it");
+            return false;
         }
-        TableSection* last = m_.sections.empty() ? nullptr : &m_.sections.back();
-        bool lookup_last = last && last->kind == TableSection::LOOKUP;
-        if (!last || (need_lookup && !lookup_last)) {
+        bool need_lookup = s.relation <= relations || s.pattern <= patterns;
+        if (!need_lookup && s.locals > locals) return true;
+        if (last < 0 && !need_lookup) {
+            last = TableSection::VALUE;
+            if (write) {
+                m_.sections.emplace_back();
+                m_.sections.back().kind = TableSection::VALUE;
+                if (m_.value_name.empty()) m_.value_name = "value";
+            }
+        }
+        bool lookup_last = last == TableSection::LOOKUP;
+        if (last < 0 || (need_lookup && !lookup_last)) {
+            if (!write) return false;
             uint32_t at = s.relation <= relations ? st_.relations[s.relation - 1]->offset
                           : s.pattern <= patterns ? st_.patterns[s.pattern - 1]->offset
                                                   : st_.locals[s.locals - 1]->offset;
@@ -946,21 +1033,23 @@ private:
                    at,
                    "conditions are stored behind the last that a line uses, where no line of this description can "
                    "leave them");
-            return;
+            return false;
         }
-        current_table_ = last->table;
-        bool first = true;
+        if (write) current_table_ = m_.sections.back().table;
+        bool first = true, lookup_lines = false;
         auto add = [&](Group g, const std::string& what) {
+            lookup_lines = lookup_lines || lookup_last;
+            if (!write) return;
             Line l;
             l.groups.push_back(std::move(g));
             if (first)
                 l.comment = "Lines of conditions only end the description: dscc compiles their conditions (" + what +
                             " and what follows) and drops the lines.";
             first = false;
-            last->lines.push_back(std::move(l));
+            m_.sections.back().lines.push_back(std::move(l));
         };
         for (; lookup_last && s.relation <= relations; ++s.relation)
-            add(relation_group(s.relation, false), "relational condition " + std::to_string(s.relation));
+            add(write ? relation_group(s.relation, false) : Group{}, "relational condition " + std::to_string(s.relation));
         while (s.pattern <= patterns || (lookup_last && s.locals <= locals)) {
             if (lookup_last && s.locals <= locals) {
                 int run = 0;
@@ -968,30 +1057,36 @@ private:
                 for (int k = s.pattern - 1; run == 0 && k >= 1; --k)
                     if (covers(k, s.locals)) run = k;
                 if (run != 0) {
-                    add(pattern_group(run, s.locals, true, false, ""), "local variable expression " + std::to_string(s.locals));
+                    add(write ? pattern_group(run, s.locals, true, false, "") : Group{},
+                        "local variable expression " + std::to_string(s.locals));
                     if (run == s.pattern) ++s.pattern;
                     ++s.locals;
                     continue;
                 }
             }
             if (s.pattern > patterns) break;
-            add(pattern_group(s.pattern, 0, true, false, ""), "pattern condition " + std::to_string(s.pattern));
+            add(write ? pattern_group(s.pattern, 0, true, false, "") : Group{},
+                "pattern condition " + std::to_string(s.pattern));
             ++s.pattern;
         }
-        if (s.locals > locals) return;
+        if (s.locals > locals) return true;
         // Local variables without a bit pattern to go with end a value table
         // section, which stores no line for them: the value table may be
-        // opened once more, and declared for it.
-        if (lookup_last) {
+        // opened once more, and declared for it. Not behind a lookup line of
+        // conditions only, though: a section after one is a missing chain.
+        if (lookup_last && lookup_lines && !write) return false;
+        if (lookup_last && write) {
             TableSection values;
             values.kind = TableSection::VALUE;
             m_.sections.push_back(std::move(values));
-            last = &m_.sections.back();
             if (m_.value_name.empty()) m_.value_name = "value";
             first = true;
         }
+        lookup_last = false;
         for (; s.locals <= locals; ++s.locals)
-            add(pattern_group(0, s.locals, false, false, ""), "local variable expression " + std::to_string(s.locals));
+            add(write ? pattern_group(0, s.locals, false, false, "") : Group{},
+                "local variable expression " + std::to_string(s.locals));
+        return true;
     }
 
     // --- condition groups -----------------------------------------------------

@@ -163,6 +163,40 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
         {"an empty START table and a lookup line of conditions only with a comparison",
          "%%DEF\nint COUNT;\n%%EQU\nLT: main\n" + FORMAT + "%%START\n%%main\n(DATA = 0x2., COUNT > 3)\n",
          "The START table is empty"},
+        // An index or value section that ends in a line of conditions only,
+        // which dscc drops when the next section begins: what it stores lies
+        // between what the sections around it store.
+        {"an index section ending in a line of conditions only, then a lookup line of conditions only",
+         "%%EQU\nLT: main\nIT: imm\n" + FORMAT + "%%START\n! NEXT !\n%%imm\n(DATA = 0b[..]......)\n%%main\n(S1)\n",
+         "A line of conditions only ends this section"},
+        {"an index section ending in a line of conditions only, then a comparison, and no chain at all",
+         "%%DEF\nint COUNT;\n%%EQU\nLT: main\nIT: imm\n" + FORMAT +
+             "%%START\n%%imm\n(DATA = 0x[..])\n%%main\n(COUNT > 3)\n",
+         "A line of conditions only ends this section"},
+        {"an index line and a line of conditions only before a lookup line with local variables",
+         "%%EQU\nLT: main\nIT: imm\n" + FORMAT +
+             "%%START\n! main !\n%%imm\n(ADDR = 0x.[.]) ! NEXT MR !\n(DATA = 0b[.].......)\n%%main\n"
+             "(ADDR = 0x.[.]) ! NEXT MR !\n",
+         "(local variable expression 2) and drops"},
+        {"a value section of a line of conditions only before a lookup line of conditions only",
+         "%%EQU\nLT: main\nVT: vt\n" + FORMAT + "%%START\n%%vt\n(DATA = 0b[..]......)\n%%main\n(S1)\n",
+         "begins (warning 7)"},
+        {"a value section of a line of conditions only before a lookup line and one of conditions only",
+         "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
+             "%%START\n! NEXT !\n%%vt\n(DATA = 0b[..]......)\n%%main\n(S1) ! NEXT !\n(ADDR = 0x1.)\n",
+         "A line of conditions only ends this section"},
+        // The value table has no header slot: its next line takes over the
+        // entry of the line of conditions only, and clears it with a group
+        // or keeps its local variables.
+        {"a value line after a value section that ends in a line of conditions only",
+         "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
+             "%%START\n! main !\n%%vt\n(DATA = 0x[..]) ! NEXT !\n(ADDR = 0x[..])\n%%main\n"
+             "(DATA = 0x[.].) ! vt[0] !\n%%vt\n(S1) ! PREV !\n",
+         "it clears the entry"},
+        {"a value line without a group that keeps the local variables of a line of conditions only",
+         "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
+             "%%START\n! main !\n%%vt\n(ADDR = 0x.[.])\n%%main\n(DATA = 0x[..]) ! vt[0] !\n%%vt\n! PREV !\n",
+         "The line has no condition group: its entry keeps the local variables of"},
     };
     for (const Unusual& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,27 +208,6 @@ TEST(RoundTrip, UnusualSourcesAreWrittenBackWithTheirReason) {
         if (c.comment) {
             EXPECT_NE(s.text.find(c.comment), std::string::npos) << s.text;
         }
-    }
-}
-
-// Where the only arrangement that stores things in their order would be
-// a description that dscc refuses, the image is refused rather than
-// given a description that does not compile: here the value table's
-// local variables would have to follow the lookup table's closing line
-// of conditions only, and a section after such a line is a missing chain.
-TEST(RoundTrip, AnArrangementThatWouldNotCompileIsRefused) {
-    const std::string description = "%%EQU\nLT: main\nVT: vt\n" + FORMAT +
-                                    "%%START\n! NEXT !\n%%vt\n(DATA = 0b[..]......)\n%%main\n(S1) ! NEXT !\n"
-                                    "(ADDR = 0x1.)\n";
-    TempDir dir;
-    Build first = build(dir, description, "first");
-    ASSERT_EQ(first.code, 0) << first.console;
-    disdump::Source s = disdump::write_source(first.file, "first.dis");
-    if (s.differences.empty()) {
-        // Then it must compile into the same file.
-        EXPECT_EQ(round_trip(dir, description), "");
-    } else {
-        EXPECT_NE(differences(s).find("is followed by a section"), std::string::npos) << differences(s);
     }
 }
 
