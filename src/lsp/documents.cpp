@@ -33,7 +33,8 @@ void Document::index() {
         ++p;
         line_starts_.push_back(static_cast<size_t>(p - data));
     }
-    // Rare: only then is the index built again with them.
+    // Lone carriage returns are rare: only where there are any is the index
+    // built again byte by byte, to end lines at them too.
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\r', n - static_cast<size_t>(p - data))));) {
         if (static_cast<size_t>(++p - data) == n || *p != '\n') ++lone_returns_;
     }
