@@ -210,7 +210,7 @@ json line_json(const Dump& d, const TableLine& l) {
             {"relation", l.relation ? items_json(d, *l.relation, ", ") : json(nullptr)},
             {"pattern", l.pattern ? pattern_json(d, *l.pattern) : json(nullptr)},
             {"locals", l.locals ? locals_json(d, *l.locals) : json(nullptr)},
-            {"chain", chain_json(d, l.chain)}};
+            {"chain", chain_json(d, *l.chain)}};
 }
 
 json lines_json(const Dump& d, const std::vector<TableLine>& lines) {
