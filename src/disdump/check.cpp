@@ -47,11 +47,11 @@ private:
     void for_each_chain(F f) const {
         f(d_.start.chain);
         for (const Table& t : d_.lookup_tables)
-            for (const TableLine& l : t.lines) f(l.chain);
+            for (const TableLine& l : t.lines) f(*l.chain);
         for (const Table& t : d_.index_tables)
-            for (const TableLine& l : t.lines) f(l.chain);
+            for (const TableLine& l : t.lines) f(*l.chain);
         if (d_.value_table)
-            for (const TableLine& l : d_.value_table->lines) f(l.chain);
+            for (const TableLine& l : d_.value_table->lines) f(*l.chain);
     }
 
     static bool target_of(const Command& cmd, TableId& id) {
@@ -122,7 +122,7 @@ private:
             for (const Command& cmd : c->commands) {
                 if (!target_of(cmd, id) || !reached.insert(id).second) continue;
                 if (const std::vector<TableLine>* lines = body_lines(id))
-                    for (const TableLine& l : *lines) queue.push_back(&l.chain);
+                    for (const TableLine& l : *lines) queue.push_back(l.chain.get());
             }
         }
         for (TableId::Kind kind : {TableId::LOOKUP, TableId::INDEX}) {

@@ -69,9 +69,7 @@ void show(const Decoded& r, const std::string& name, bool json, std::ostream& ou
         print_text(r.dump, name, out);
         return;
     }
-    nlohmann::ordered_json j = to_json(r.dump, name);
-    if (r.error) j["error"] = error_json(r.dump, *r.error);
-    out << j.dump(2) << "\n";
+    print_json(r.dump, name, r.error ? &*r.error : nullptr, out);
 }
 
 // Findings only mean something in a wholly decoded image; a fault is

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "disdump/dump.h"
 #include "disdump/render.h"
@@ -474,12 +475,35 @@ private:
             if (chain == 0) fail(line + 2, std::string(what) + " without a command chain");
             TableLine l;
             l.offset = line;
-            if (local != 0) l.locals = decode_locals(line, local);
-            l.chain = decode_chain(line + 2, chain);
-            if (relation != 0) l.relation = decode_items(line + 4, relation, "relational condition");
-            if (lookup) l.pattern = decode_pattern(line + 6, pattern);
+            if (local != 0)
+                l.locals = shared(locals_, ref(line, local, "local variable expression"),
+                                  [&] { return decode_locals(line, local); });
+            l.chain =
+                shared(chains_, ref(line + 2, chain, "command chain"), [&] { return decode_chain(line + 2, chain); });
+            if (relation != 0)
+                l.relation = shared(relations_, ref(line + 4, relation, "relational condition"),
+                                    [&] { return decode_items(line + 4, relation, "relational condition"); });
+            if (lookup)
+                l.pattern = shared(patterns_, ref(line + 6, pattern, "pattern condition"),
+                                   [&] { return decode_pattern(line + 6, pattern); });
             lines.push_back(std::move(l));
         }
+    }
+
+    // What table lines name, decoded once per offset. The offset is checked
+    // for each line first, so that a fault names the line's own field; a
+    // decoding that fails ends decoding and is never kept.
+    std::map<uint32_t, std::shared_ptr<const Chain>> chains_;
+    std::map<uint32_t, std::shared_ptr<const ItemString>> relations_;
+    std::map<uint32_t, std::shared_ptr<const PatternCondition>> patterns_;
+    std::map<uint32_t, std::shared_ptr<const LocalExpression>> locals_;
+
+    template <class T, class Decode>
+    static std::shared_ptr<const T> shared(std::map<uint32_t, std::shared_ptr<const T>>& decoded, uint32_t offset,
+                                           Decode decode) {
+        auto found = decoded.find(offset);
+        if (found != decoded.end()) return found->second;
+        return decoded.emplace(offset, std::make_shared<const T>(decode())).first->second;
     }
 
     void decode_index_tables() {
@@ -807,9 +831,9 @@ private:
         for (const LookupBody& b : ts.lookup_bodies)
             for (const LineOffsets& l : b.lines) use(l.chain);
         for (const Table& t : d.index_tables)
-            for (const TableLine& l : t.lines) use(l.chain.offset);
+            for (const TableLine& l : t.lines) use(l.chain->offset);
         if (d.value_table)
-            for (const TableLine& l : d.value_table->lines) use(l.chain.offset);
+            for (const TableLine& l : d.value_table->lines) use(l.chain->offset);
         if (!start_chain) return !lines;
         uint32_t at = d.header.command_chains;
         while (at <= last) {

@@ -120,7 +120,7 @@ std::vector<std::string> line_fields(const Dump& d, const TableLine& l) {
     if (l.relation) f.push_back("relation " + items_text(d, *l.relation, ", "));
     if (l.pattern) f.push_back("pattern " + pattern_text(d, *l.pattern));
     if (l.locals) f.push_back("locals " + locals_text(d, *l.locals));
-    f.push_back("chain " + chain_text(d, l.chain));
+    f.push_back("chain " + chain_text(d, *l.chain));
     return f;
 }
 

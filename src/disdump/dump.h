@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -254,13 +255,17 @@ struct LocalExpression {
     std::vector<LocalRecord> records;  // $1, $2, ... in order
 };
 
-// A line of any table; relation and pattern only in lookup tables.
+// A line of any table; relation and pattern only in lookup tables. dscc
+// stores equal chains and conditions once, for every line that has them,
+// so what a line names is decoded once per offset and shared: a file of
+// many lines naming one long chain stays as small in memory as on disk.
+// The chain is never null; the others are null where the line has none.
 struct TableLine {
     uint32_t offset = 0;
-    std::optional<LocalExpression> locals;
-    Chain chain;
-    std::optional<ItemString> relation;
-    std::optional<PatternCondition> pattern;
+    std::shared_ptr<const LocalExpression> locals;
+    std::shared_ptr<const Chain> chain;
+    std::shared_ptr<const ItemString> relation;
+    std::shared_ptr<const PatternCondition> pattern;
 };
 
 struct StartLine {

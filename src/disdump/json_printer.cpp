@@ -2,6 +2,11 @@
 // every decoded thing with its image offset and, where it helps scripts,
 // the text the readable view shows for it.
 #include "disdump/printers.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
 #include "disdump/render.h"
 #include "system/file_names.h"
 
@@ -44,6 +49,75 @@ bool valid_utf8(const std::string& s) {
         return false;
     }
 }
+
+// Writes one document as dump(2) would, a member or an element at a time:
+// the tables of a file can make far more text than the file has bytes, and
+// only the value being written is held. A dumped value holds no raw line
+// break (strings escape them), so it is indented line by line.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::ostream& out) : out_(out) {}
+
+    void open(char bracket) {
+        element();
+        out_ << bracket;
+        open_.push_back({bracket == '{' ? '}' : ']', true});
+    }
+    void close() {
+        const Open o = open_.back();
+        open_.pop_back();
+        if (!o.empty) out_ << '\n' << std::string(2 * open_.size(), ' ');
+        out_ << o.bracket;
+    }
+    // The key of the next value, within an object.
+    void key(const char* name) {
+        next();
+        out_ << json(name).dump() << ": ";
+        keyed_ = true;
+    }
+    // Texts of the image, taken as Latin-1 where they are not ASCII.
+    void value(json v) {
+        latin1_texts(v);
+        raw_value(v);
+    }
+    // A value whose texts are UTF-8 already.
+    void raw_value(const json& v) {
+        element();
+        const std::string indent = "\n" + std::string(2 * open_.size(), ' ');
+        const std::string text = v.dump(2);
+        for (size_t at = 0;;) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            out_.write(text.data() + at, static_cast<std::streamsize>(end - at));
+            if (end == text.size()) break;
+            out_ << indent;
+            at = end + 1;
+        }
+    }
+    void member(const char* name, json v) {
+        key(name);
+        value(std::move(v));
+    }
+
+private:
+    struct Open {
+        char bracket;
+        bool empty;
+    };
+    std::ostream& out_;
+    std::vector<Open> open_;
+    bool keyed_ = false;  // a key was written, its value comes next
+
+    // What comes in front of a member or an element of an array.
+    void next() {
+        if (open_.empty()) return;
+        out_ << (open_.back().empty ? "\n" : ",\n") << std::string(2 * open_.size(), ' ');
+        open_.back().empty = false;
+    }
+    void element() {
+        if (!keyed_) next();
+        keyed_ = false;
+    }
+};
 
 json operand_code_json(const Dump& d, uint8_t code) {
     json j = {{"code", code}};
@@ -210,24 +284,30 @@ json line_json(const Dump& d, const TableLine& l) {
             {"relation", l.relation ? items_json(d, *l.relation, ", ") : json(nullptr)},
             {"pattern", l.pattern ? pattern_json(d, *l.pattern) : json(nullptr)},
             {"locals", l.locals ? locals_json(d, *l.locals) : json(nullptr)},
-            {"chain", chain_json(d, l.chain)}};
+            {"chain", chain_json(d, *l.chain)}};
 }
 
-json lines_json(const Dump& d, const std::vector<TableLine>& lines) {
-    json a = json::array();
-    for (const TableLine& l : lines) a.push_back(line_json(d, l));
-    return a;
+// One line at a time, so that only the line being written is held.
+void write_lines(const Dump& d, const std::vector<TableLine>& lines, JsonWriter& out) {
+    out.open('[');
+    for (const TableLine& l : lines) out.value(line_json(d, l));
+    out.close();
 }
 
-json tables_json(const Dump& d, const std::vector<Table>& tables) {
-    json a = json::array();
-    for (const Table& t : tables)
-        a.push_back({{"number", t.number},
-                     {"directory_entry", t.directory_entry},
-                     {"defined", t.body != 0},
-                     {"body", t.body == 0 ? json(nullptr) : json(t.body)},
-                     {"lines", lines_json(d, t.lines)}});
-    return a;
+void write_tables(const Dump& d, const char* key, const std::vector<Table>& tables, JsonWriter& out) {
+    out.key(key);
+    out.open('[');
+    for (const Table& t : tables) {
+        out.open('{');
+        out.member("number", t.number);
+        out.member("directory_entry", t.directory_entry);
+        out.member("defined", t.body != 0);
+        out.member("body", t.body == 0 ? json(nullptr) : json(t.body));
+        out.key("lines");
+        write_lines(d, t.lines, out);
+        out.close();
+    }
+    out.close();
 }
 
 json clock_ref(const Dump& d, int slot) { return {{"slot", slot}, {"name", clock_name(d, slot)}}; }
@@ -256,23 +336,23 @@ json header_json(const Header& h) {
             {"reserved_102", h.reserved_102}};
 }
 
-void format_json(const Dump& d, json& out) {
+void format_json(const Dump& d, JsonWriter& out) {
     if (!reached(d, Section::SETTINGS)) return;
     const Settings& s = d.settings;
-    out["settings"] = {{"fixed_108", s.fixed_108},
-                       {"threshold_count", s.threshold_count},
-                       {"block_size_code", s.block_size_code},
-                       {"block_size", s.block_size_code == 0 ? 32 : 16 * s.block_size_code},
-                       {"clock_count", s.clock_count},
-                       {"qualifier_count", s.qualifier_count},
-                       {"fixed_114", s.fixed_114},
-                       {"label_count", s.label_count}};
+    out.member("settings", {{"fixed_108", s.fixed_108},
+                            {"threshold_count", s.threshold_count},
+                            {"block_size_code", s.block_size_code},
+                            {"block_size", s.block_size_code == 0 ? 32 : 16 * s.block_size_code},
+                            {"clock_count", s.clock_count},
+                            {"qualifier_count", s.qualifier_count},
+                            {"fixed_114", s.fixed_114},
+                            {"label_count", s.label_count}});
     if (!reached(d, Section::THRESHOLDS)) return;
     json thresholds = json::array();
     for (const Threshold& t : d.thresholds)
         thresholds.push_back(
             {{"offset", t.offset}, {"type", threshold_type_name(t.type)}, {"type_code", t.type}, {"level", t.level}});
-    out["thresholds"] = thresholds;
+    out.member("thresholds", thresholds);
     if (!reached(d, Section::CLOCKS)) return;
 
     json clocks = json::array();
@@ -296,7 +376,7 @@ void format_json(const Dump& d, json& out) {
                           {"qualifiers", qualifiers},
                           {"merge_clock", c.merge_clock == 0xFFFF ? json(nullptr) : clock_ref(d, c.merge_clock)}});
     }
-    out["clocks"] = clocks;
+    out.member("clocks", clocks);
     if (!reached(d, Section::QUALIFIERS)) return;
 
     json qualifiers = json::array();
@@ -313,7 +393,7 @@ void format_json(const Dump& d, json& out) {
                               {"zero", q.zero},
                               {"channels", channels}});
     }
-    out["qualifiers"] = qualifiers;
+    out.member("qualifiers", qualifiers);
     if (!reached(d, Section::LABELS)) return;
 
     json labels = json::array();
@@ -342,30 +422,43 @@ void format_json(const Dump& d, json& out) {
                           {"marker", l.marker},
                           {"parts_label", parts_label ? json(*parts_label) : json(nullptr)}});
     }
-    out["labels"] = labels;
+    out.member("labels", labels);
+}
+
+// The file name comes from the command line: in UTF-8 on Linux as a rule,
+// in the ANSI code page on Windows.
+json name_json(const std::string& name) {
+    std::string text = dscc::name_as_utf8(name);
+    return valid_utf8(text) ? text : latin1_to_utf8(text);
 }
 
 // The members of the sections decoding reached, in image order: a list
 // with the records decoded before a fault, a fixed block only whole. A
 // section decoding did not get past leaves out every later one.
-void sections_json(const Dump& d, json& out) {
+void sections_json(const Dump& d, const std::string& name, JsonWriter& out) {
     const FileInfo& f = d.file;
-    out["file"] = {{"name", ""}, {"size", f.file_size}};
+    json file = {{"name", ""}, {"size", f.file_size}};
     if (f.logo_read) {
-        out["file"]["logo_marker"] = f.logo_marker;
-        out["file"]["logo_base"] = f.logo_base;
-        out["file"]["flags"] = f.flags;
-        out["file"]["logo_text_offset"] = f.logo_text_at;
-        out["file"]["logo_text"] = f.logo_text;
+        file["logo_marker"] = f.logo_marker;
+        file["logo_base"] = f.logo_base;
+        file["flags"] = f.flags;
+        file["logo_text_offset"] = f.logo_text_at;
+        file["logo_text"] = f.logo_text;
     }
+    if (finished(d, Section::FILE)) {
+        file["image_marker"] = f.image_marker;
+        file["image_start"] = f.image_start;
+        file["image_size"] = d.image_size;
+        file["trailing_bytes"] = f.trailing_bytes;
+    }
+    latin1_texts(file);
+    file["name"] = name_json(name);
+    out.key("file");
+    out.raw_value(file);
     if (!finished(d, Section::FILE)) return;
-    out["file"]["image_marker"] = f.image_marker;
-    out["file"]["image_start"] = f.image_start;
-    out["file"]["image_size"] = d.image_size;
-    out["file"]["trailing_bytes"] = f.trailing_bytes;
-    out["table_space"] = {{"percent", d.table_space_percent}, {"fits", d.fits}};
+    out.member("table_space", {{"percent", d.table_space_percent}, {"fits", d.fits}});
     if (!finished(d, Section::HEADER)) return;
-    out["header"] = header_json(d.header);
+    out.member("header", header_json(d.header));
     format_json(d, out);
     // The symbol tables need the label directory of the parts block, which
     // is decoded first and shown behind them.
@@ -391,7 +484,7 @@ void sections_json(const Dump& d, json& out) {
                           {"view_size", t.view_size},
                           {"symbols", symbols}});
     }
-    out["symbol_tables"] = tables;
+    out.member("symbol_tables", tables);
 
     const PartsBlock& p = d.parts;
     // The raw bytes, then what they mean: with one part there is no parts
@@ -401,18 +494,18 @@ void sections_json(const Dump& d, json& out) {
         bool known = p.parts_label < d.labels.size();
         label = {{"slot", p.parts_label}, {"name", known ? json(d.labels[p.parts_label].name) : json(nullptr)}};
     }
-    out["parts_block"] = {{"offset", p.offset},
-                          {"part_count", p.part_count},
-                          {"byte_order", p.byte_order},
-                          {"parts_channels", p.parts_channels},
-                          {"parts_label", p.parts_label == 0xFF ? json(nullptr) : json(p.parts_label)},
-                          {"label_directory", p.label_directory},
-                          {"symbolic_display", p.symbolic_display},
-                          {"reserved", p.reserved},
-                          {"has_parts", has_parts(p)},
-                          {"label", label}};
+    out.member("parts_block", {{"offset", p.offset},
+                               {"part_count", p.part_count},
+                               {"byte_order", p.byte_order},
+                               {"parts_channels", p.parts_channels},
+                               {"parts_label", p.parts_label == 0xFF ? json(nullptr) : json(p.parts_label)},
+                               {"label_directory", p.label_directory},
+                               {"symbolic_display", p.symbolic_display},
+                               {"reserved", p.reserved},
+                               {"has_parts", has_parts(p)},
+                               {"label", label}});
     if (!finished(d, Section::TABS)) return;
-    out["tab_positions"] = {{"offset", d.tabs.offset}, {"positions", d.tabs.positions}};
+    out.member("tab_positions", {{"offset", d.tabs.offset}, {"positions", d.tabs.positions}});
 
     json sequences = json::array();
     for (const ClockSequence& s : d.clock_sequences) {
@@ -421,31 +514,28 @@ void sections_json(const Dump& d, json& out) {
         sequences.push_back(
             {{"offset", s.offset}, {"number", s.number}, {"clock_words", s.clocks}, {"clocks", clocks}});
     }
-    out["clock_sequences"] = sequences;
+    out.member("clock_sequences", sequences);
     if (!finished(d, Section::START)) return;
-    out["start"] = {{"condition_group", d.start.has_group},
-                    {"pattern", d.start.pattern ? pattern_json(d, *d.start.pattern) : json(nullptr)},
-                    {"chain", d.start.chain_stored ? chain_json(d, d.start.chain) : json(nullptr)}};
-    out["lookup_tables"] = tables_json(d, d.lookup_tables);
+    out.member("start", {{"condition_group", d.start.has_group},
+                         {"pattern", d.start.pattern ? pattern_json(d, *d.start.pattern) : json(nullptr)},
+                         {"chain", d.start.chain_stored ? chain_json(d, d.start.chain) : json(nullptr)}});
+    write_tables(d, "lookup_tables", d.lookup_tables, out);
     if (!finished(d, Section::LOOKUP_TABLES)) return;
-    out["index_tables"] = tables_json(d, d.index_tables);
+    write_tables(d, "index_tables", d.index_tables, out);
     if (!finished(d, Section::INDEX_TABLES)) return;
-    if (d.value_table)
-        out["value_table"] = {{"offset", d.value_table->offset}, {"lines", lines_json(d, d.value_table->lines)}};
-    else if (finished(d, Section::VALUE_TABLE))
-        out["value_table"] = nullptr;  // none, as against not reached
+    if (d.value_table) {
+        out.key("value_table");
+        out.open('{');
+        out.member("offset", d.value_table->offset);
+        out.key("lines");
+        write_lines(d, d.value_table->lines, out);
+        out.close();
+    } else if (finished(d, Section::VALUE_TABLE)) {
+        out.member("value_table", nullptr);  // none, as against not reached
+    }
 }
 
-// The file name comes from the command line: in UTF-8 on Linux as a rule,
-// in the ANSI code page on Windows.
-json name_json(const std::string& name) {
-    std::string text = dscc::name_as_utf8(name);
-    return valid_utf8(text) ? text : latin1_to_utf8(text);
-}
-
-}  // namespace
-
-nlohmann::ordered_json error_json(const Dump& d, const DumpError& e) {
+json error_json(const Dump& d, const DumpError& e) {
     const char* section = section_member(d.stopped_in);
     return {{"message", e.what()},
             {"section", section ? json(section) : json(nullptr)},
@@ -453,12 +543,18 @@ nlohmann::ordered_json error_json(const Dump& d, const DumpError& e) {
             {"file_offset", e.file_offset ? json(*e.file_offset) : json(nullptr)}};
 }
 
-nlohmann::ordered_json to_json(const Dump& d, const std::string& name) {
-    json out;
-    sections_json(d, out);
-    latin1_texts(out);
-    out["file"]["name"] = name_json(name);
-    return out;
+}  // namespace
+
+void print_json(const Dump& d, const std::string& name, const DumpError* error, std::ostream& out) {
+    JsonWriter writer(out);
+    writer.open('{');
+    sections_json(d, name, writer);
+    if (error) {
+        writer.key("error");
+        writer.raw_value(error_json(d, *error));
+    }
+    writer.close();
+    out << "\n";
 }
 
 nlohmann::ordered_json check_json(const Dump& d, const std::string& name, const std::vector<Finding>& findings,

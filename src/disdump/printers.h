@@ -14,10 +14,10 @@ namespace disdump {
 
 // `name` is the file name as given on the command line.
 void print_text(const Dump& d, const std::string& name, std::ostream& out);
-nlohmann::ordered_json to_json(const Dump& d, const std::string& name);
-// The "error" member of a document cut short by a fault: its message, the
-// member of the section it lies in and its offsets (null when it has none).
-nlohmann::ordered_json error_json(const Dump& d, const DumpError& e);
+// The JSON document, written as it is made. A document cut short by a
+// fault ends in an "error" member: its message, the member of the section
+// it lies in and its offsets (null when it has none).
+void print_json(const Dump& d, const std::string& name, const DumpError* error, std::ostream& out);
 
 // The findings of --check: one line each, or one JSON document with the
 // file's name and either the findings or the fault that kept them from

@@ -166,7 +166,7 @@ private:
             std::map<uint32_t, const LocalExpression*> locals;
             std::map<uint32_t, const Chain*> reached;
             auto line = [&](const TableLine& l) {
-                reached.emplace(l.chain.offset, &l.chain);
+                reached.emplace(l.chain->offset, l.chain.get());
                 if (l.relation) relations.emplace(l.relation->offset, &*l.relation);
                 if (l.pattern && !l.pattern->records.empty()) patterns.emplace(l.pattern->offset, &*l.pattern);
                 if (l.pattern && l.pattern->records.empty()) st_.empty_pattern = l.pattern->offset;
@@ -356,7 +356,7 @@ private:
     Ref line_ref(const TableLine& l, const std::string& section) {
         Ref r;
         r.offset = l.offset;
-        r.chain = chain_number(l.chain.offset, section, l.offset);
+        r.chain = chain_number(l.chain->offset, section, l.offset);
         if (l.relation) r.relation = number_at(st_.relation_at, l.relation->offset, section, l.offset, "relational condition");
         if (l.pattern && l.pattern->offset != st_.empty_pattern)
             r.pattern = number_at(st_.pattern_at, l.pattern->offset, section, l.offset, "pattern condition");

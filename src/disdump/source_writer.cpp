@@ -45,7 +45,7 @@ public:
         declarations();
         format();
         tables();
-        return out_;
+        return std::move(out_);
     }
 
 private:
@@ -753,7 +753,10 @@ Source write_source(const std::vector<uint8_t>& file, const std::string& name) {
         }
         head += "*/\n";
     }
-    result.text = head + "\n" + body;
+    // The body can be far longer than the image (each line writes its chain
+    // out), so it is not copied.
+    body.insert(0, head + "\n");
+    result.text = std::move(body);
     return result;
 }
 

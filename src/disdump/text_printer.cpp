@@ -244,7 +244,7 @@ private:
         if (l.relation) sub("relation", l.relation->offset, items_text(d_, *l.relation, ", "));
         if (l.pattern) sub("pattern", l.pattern->offset, pattern_text(d_, *l.pattern));
         if (l.locals) sub("locals", l.locals->offset, locals_text(d_, *l.locals));
-        sub("chain", l.chain.offset, chain_text(d_, l.chain));
+        sub("chain", l.chain->offset, chain_text(d_, *l.chain));
     }
     void sub(const char* what, uint32_t offset, const std::string& text) {
         char buf[40];

@@ -383,7 +383,7 @@ TEST_F(BadInput, ViewUpToAFaultIsTheSoundViewUpToIt) {
         disdump::print_text(r.dump, "bad.dis", text);
         EXPECT_EQ(lines_of(text.str()), expected) << text.str();
 
-        json partial = json::parse(disdump::to_json(r.dump, "bad.dis").dump());
+        json partial = json_of({r.dump, std::nullopt}, "bad.dis");
         json want = sound_json;
         if (c.lines_before == 0) {
             want["value_table"]["lines"] = json::array();
@@ -453,15 +453,13 @@ TEST_F(BadInput, CorruptedBytesDecodeOrFailCleanly) {
             disdump::Decoded r = disdump::decode_partial(f);
             std::ostringstream text;
             disdump::print_text(r.dump, "bad.dis", text);
-            nlohmann::ordered_json j = disdump::to_json(r.dump, "bad.dis");
+            EXPECT_NO_THROW(json_of(r, "bad.dis")) << "byte " << at << " = " << int(value);
             if (r.error) {
                 ++failures;
                 std::string m = r.error->what();
                 EXPECT_TRUE(m.rfind("image offset 0x", 0) == 0 || m.rfind("truncated: ", 0) == 0)
                     << "byte " << at << " = " << int(value) << ": " << m;
-                j["error"] = disdump::error_json(r.dump, *r.error);
             }
-            j.dump();
         }
     }
     EXPECT_GT(failures, 0);

@@ -140,7 +140,7 @@ TEST(DisdumpDiff, LinesArePairedAsByTheWholeTableOfCommonRuns) {
 Bytes with_index_lines(const Compiled& base, const std::string& letters) {
     disdump::Dump d = disdump::decode_file(base.file);
     const std::vector<disdump::TableLine>& lines = d.lookup_tables.at(0).lines;
-    const unsigned a = lines.at(0).chain.offset, b = lines.at(1).chain.offset;
+    const unsigned a = lines.at(0).chain->offset, b = lines.at(1).chain->offset;
     std::vector<unsigned> words;
     for (char c : letters) words.insert(words.end(), {0u, c == 'A' ? a : b});
     words.insert(words.end(), {0u, 0u});

@@ -55,8 +55,17 @@ inline int reported_percent(const std::string& console) {
 }
 
 // The JSON view, parsed back with the library, as a script would read it.
+// It is written a piece at a time, laid out as the library lays out the
+// whole document.
+inline json json_of(const disdump::Decoded& r, const std::string& name) {
+    std::ostringstream out;
+    disdump::print_json(r.dump, name, r.error ? &*r.error : nullptr, out);
+    EXPECT_EQ(out.str(), nlohmann::ordered_json::parse(out.str()).dump(2) + "\n");
+    return json::parse(out.str());
+}
+
 inline json as_json(const Bytes& file, const std::string& name = "prog.dis") {
-    return json::parse(disdump::to_json(disdump::decode_file(file), name).dump());
+    return json_of({disdump::decode_file(file), std::nullopt}, name);
 }
 
 inline std::string as_text(const Bytes& file, const std::string& name = "prog.dis") {

@@ -162,8 +162,8 @@ TEST_F(SourceCli, ACorruptedByteInEachSectionIsToldWithItsPlace) {
          }},
         {"a chain's command byte", "lookup tables",
          [](Bytes& f, const D& d) {
-             set_byte(f, d.lookup_tables[0].lines[0].chain.offset, 47);
-             return d.lookup_tables[0].lines[0].chain.offset;
+             set_byte(f, d.lookup_tables[0].lines[0].chain->offset, 47);
+             return d.lookup_tables[0].lines[0].chain->offset;
          }},
         {"a value stored in more bytes than it needs", "relational conditions",
          [](Bytes& f, const D& d) {
@@ -201,7 +201,7 @@ TEST_F(SourceCli, ACorruptedByteInEachSectionIsToldWithItsPlace) {
          }},
         {"an index table line's chain", "index table 0",
          [](Bytes& f, const D& d) {
-             put_image_word(f, d.index_tables[0].body + 2, d.index_tables[0].lines[0].chain.offset + 1);
+             put_image_word(f, d.index_tables[0].body + 2, d.index_tables[0].lines[0].chain->offset + 1);
              return std::nullopt;
          }},
         {"a value table line's chain", "value table",

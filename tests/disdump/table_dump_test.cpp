@@ -2,6 +2,8 @@
 // lookup, index and value tables with their relational conditions, pattern
 // conditions, local variables and command chains, checked against the
 // description's conditions and commands.
+#include <map>
+
 #include "disdump_fixture.h"
 
 using namespace disdump_test;
@@ -196,6 +198,33 @@ TEST_F(TableDump, ChainsDecodedBackToTheirCommands) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(item_bytes(second[0]["chain"]["commands"][0]["operations"]), json({{0x40, 0xE1, 0xF9}}));
     EXPECT_EQ(second[0]["chain"]["text"], "! {$1 = TELL} \"%d\" !");
+}
+
+// dscc stores an equal chain or condition once for all lines that have it;
+// the decoded lines share one copy of it, so that many lines naming one long
+// chain do not each hold a copy.
+TEST_F(TableDump, LinesNamingOneOffsetShareWhatIsDecodedThere) {
+    const disdump::Dump d = disdump::decode_file(compiled->file);
+    std::map<uint32_t, const void*> seen[4];
+    int shared = 0;
+    auto add = [&](int kind, uint32_t offset, const void* item) {
+        auto [at, added] = seen[kind].emplace(offset, item);
+        EXPECT_EQ(at->second, item) << "kind " << kind << " at " << offset;
+        shared += !added;
+    };
+    auto lines = [&](const std::vector<disdump::TableLine>& ls) {
+        for (const disdump::TableLine& l : ls) {
+            add(0, l.chain->offset, l.chain.get());
+            if (l.relation) add(1, l.relation->offset, l.relation.get());
+            if (l.pattern) add(2, l.pattern->offset, l.pattern.get());
+            if (l.locals) add(3, l.locals->offset, l.locals.get());
+        }
+    };
+    for (const disdump::Table& t : d.lookup_tables) lines(t.lines);
+    for (const disdump::Table& t : d.index_tables) lines(t.lines);
+    lines(d.value_table->lines);
+    // ! NEXT ! three times and (ADDR > 0x100) twice, at least.
+    EXPECT_GE(shared, 3);
 }
 
 TEST_F(TableDump, UndefinedTablesIndexAndValueTables) {
