@@ -35,17 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // checks of a sound one: none may crash on any input.
     disdump::Decoded r = disdump::decode_partial(file);
     disdump::print_text(r.dump, "fuzz.dis", out);
-    nlohmann::ordered_json j = disdump::to_json(r.dump, "fuzz.dis");
-    if (r.error) {
-        j["error"] = disdump::error_json(r.dump, *r.error);
-    } else {
+    disdump::print_json(r.dump, "fuzz.dis", r.error ? &*r.error : nullptr, out);
+    if (!r.error) {
         std::vector<disdump::Finding> findings = disdump::check_image(r.dump);
         disdump::print_findings(r.dump, findings, out);
         // Streamed, as no one reads the text: the same serializer without
         // the string that would hold it.
         out << std::setw(2) << disdump::check_json(r.dump, "fuzz.dis", findings, nullptr) << "\n";
     }
-    out << std::setw(2) << j << "\n";
     // Whatever the file, --source writes a description (or tells why none
     // gives the image back), and a file differs in nothing from itself.
     out << disdump::write_source(file, "fuzz.dis").text;
