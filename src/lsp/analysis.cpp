@@ -72,7 +72,6 @@ std::string_view first_word_of(std::string_view text) {
     return text.substr(b, e - b);
 }
 
-// Bytes begin..end of one line as a range.
 // Where each line begins that ends at a line feed, as the name scan reads them.
 std::vector<size_t> feed_line_starts(std::string_view text) {
     std::vector<size_t> starts{0};
@@ -80,6 +79,7 @@ std::vector<size_t> feed_line_starts(std::string_view text) {
     return starts;
 }
 
+// Bytes begin..end of one line as a range.
 json span_on_line(int line, std::string_view text, size_t begin, size_t end, Encoding e) {
     // A column the compiler gives may fall on the second byte of a
     // character; a range holds whole characters.
@@ -128,7 +128,6 @@ void Analysis::to_document_lines() {
         if (line < 1) return;
         size_t at = static_cast<size_t>(line) - 1;
         if (at < starts.size()) {
-            Position begins = document_.position_of(starts[at], Encoding::utf8);
             if (column && *column >= 0 && document_.has_lone_returns()) {
                 // The compiler's line may hold lone carriage returns, which
                 // end the editor's lines: the column's byte decides the line.
@@ -137,6 +136,7 @@ void Analysis::to_document_lines() {
                 line = p.line + 1;
                 return;
             }
+            Position begins = document_.position_of(starts[at], Encoding::utf8);
             if (column && *column >= 0) *column += begins.character;
             line = begins.line + 1;
         } else {

@@ -55,6 +55,14 @@ json diagnostics_on_open(PipeClient& server, const std::string& text) {
     return published ? (*published)["params"]["diagnostics"] : json();
 }
 
+// The outline of `text`, asked for by a client that takes nested symbols.
+std::optional<json> nested_outline(PipeClient& server, const std::string& text, int id) {
+    server.start({{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
+    server.open(uri, text);
+    server.request(id, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+    return server.response(id);
+}
+
 TEST(LspProtocol, ErrorsAreShownAndAnIncrementalFixClearsThem) {
     std::string text = example("z80");
     std::string broken = text;
@@ -257,11 +265,7 @@ TEST(LspProtocol, ReferencesOfATable) {
 TEST(LspProtocol, OutlineHoverAndCompletionOnAnExample) {
     std::string text = example("z80");
     PipeClient server(server_path);
-    server.start({{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
-    server.open(uri, text);
-
-    server.request(1, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
-    std::optional<json> r = server.response(1);
+    std::optional<json> r = nested_outline(server, text, 1);
     ASSERT_TRUE(r);
     std::vector<std::string> sections;
     for (const json& s : (*r)["result"]) sections.push_back(s["name"]);
@@ -412,10 +416,7 @@ TEST(LspProtocol, LinesBehindALoneCarriageReturnAreTheEditors) {
 TEST(LspProtocol, OutlineRangesHoldWholeEntries) {
     const std::string text = example("z80");
     PipeClient server(server_path);
-    server.start({{"textDocument", {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}}}}});
-    server.open(uri, text);
-    server.request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
-    std::optional<json> answer = server.response(2);
+    std::optional<json> answer = nested_outline(server, text, 2);
     ASSERT_TRUE(answer);
     std::map<std::string, std::pair<int, int>> ranges;  // name -> first and last line
     for (const json& section : (*answer)["result"])
